@@ -1,12 +1,63 @@
 #include "app/tfcomm.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QIcon>
+
+#include <string_view>
+
+namespace {
+
+void describeCommandLine(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(
+        QStringLiteral("Interface program for the Brenmoor 5082 handheld multimeter."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+}
+
+// Help and version are printed without the window system, so they work
+// where there is no display (over ssh, in a package check).
+bool asksForTextOnly(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        if (arg == "-h" || arg == "-?" || arg == "--help" || arg == "--help-all" || arg == "-v"
+            || arg == "--version")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    // The application name gives the X11 window class, which the desktop
+    // entry's StartupWMClass names, and the per-user data folder.
+    QCoreApplication::setApplicationName(QStringLiteral("brenmoor5082"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(BRENMOOR_VERSION));
+    if (asksForTextOnly(argc, argv)) {
+        QCoreApplication textOnly(argc, argv);
+        QCommandLineParser parser;
+        describeCommandLine(parser);
+        // Qt's own options (-platform and the like) are not errors here.
+        parser.parse(textOnly.arguments());
+        if (parser.isSet(QStringLiteral("version")))
+            parser.showVersion();
+        parser.showHelp();
+    }
+
     QApplication app(argc, argv);
+    QCommandLineParser parser;
+    describeCommandLine(parser);
+    parser.process(app);
     // The task-bar title, with its two blanks and the trailing one.
     QApplication::setApplicationDisplayName(QStringLiteral("Brenmoor  5082 "));
+    // The desktop entry's name (the Wayland app id) and its icon, so the
+    // task bar groups the window under the menu entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral(BRENMOOR_APP_ID));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/brenmoor5082.svg")));
     TFCOMM FCOMM;
     FCOMM.show();
     return app.exec();
