@@ -10,8 +10,8 @@
  */
 struct DecodedDisplay {
     QString DigitA, DigitB, DigitC, DigitD; ///< "0".."9", "@" (overload L) or empty (blanked)
-    QString SignText;                       ///< "-" or empty
+    QString SignText; ///< "-" or empty
     bool P1 = false, P2 = false, P3 = false; ///< decimal point after digit 1, 2, 3
-    bool overload = false;                  ///< mode frames: the overload bit
-    QChar functionCode;                     ///< mode frames: function code digit of the frame
+    bool overload = false; ///< mode frames: the overload bit
+    QChar functionCode; ///< mode frames: function code digit of the frame
 };

@@ -7,14 +7,14 @@
  * the reading log and the chart. One instance, owned by the main window.
  */
 struct ReadingState {
-    QString FrameText;      ///< low hex digits of the last completed frame
-    QString ValueText;      ///< value as displayed: sign, digits, decimal mark
+    QString FrameText; ///< low hex digits of the last completed frame
+    QString ValueText; ///< value as displayed: sign, digits, decimal mark
     double ReadingValue = 0.0; ///< displayed digits as a signed whole number
-    double ChartValue = 0.0;   ///< ReadingValue scaled by the decimal point
-    QString UnitText;       ///< unit in display glyph characters ("k*", "#")
-    QString AcDcText;       ///< "AC", "DC" or empty
-    QString AutoText;       ///< "AUTO" or "MANU"
-    int IdleTicks = 0;      ///< connection timer ticks since the last frame
+    double ChartValue = 0.0; ///< ReadingValue scaled by the decimal point
+    QString UnitText; ///< unit in display glyph characters ("k*", "#")
+    QString AcDcText; ///< "AC", "DC" or empty
+    QString AutoText; ///< "AUTO" or "MANU"
+    int IdleTicks = 0; ///< connection timer ticks since the last frame
 };
 
 /**

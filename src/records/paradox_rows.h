@@ -63,7 +63,6 @@ public:
     struct Chunk;
 
 private:
-
     const Chunk& chunkOf(qint64 index, qint64& slot) const;
     void sealOpenChunk();
 

@@ -301,11 +301,12 @@ void UsbCableLink::HidCtlDeviceDataError(THidDevice*, uint32_t Error)
 QString UsbCableLink::accessProblemText(THidDevice* device) const
 {
     const uint32_t error = device->AccessError() ? device->AccessError() : device->FeatureError();
-    return QStringLiteral("The USB cable \"%1\" (%2) cannot be opened for reading and writing: %3.\n"
-                          "The udev rule %4 gives the logged-in user the cable. The Debian package and "
-                          "cmake --install put it in place; from the build folder, install it as the README "
-                          "tells (install -m 644 %4 /etc/udev/rules.d/, then udevadm control --reload-rules). "
-                          "Then plug the cable in again.")
+    return QStringLiteral(
+        "The USB cable \"%1\" (%2) cannot be opened for reading and writing: %3.\n"
+        "The udev rule %4 gives the logged-in user the cable. The Debian package and "
+        "cmake --install put it in place; from the build folder, install it as the README "
+        "tells (install -m 644 %4 /etc/udev/rules.d/, then udevadm control --reload-rules). "
+        "Then plug the cable in again.")
         .arg(DescribeHidDevice(device), QString::fromStdString(device->PnPRecord()->InterfacePath),
             errorMessageText(platform_.errorText(error)), udevRulePath());
 }
