@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 bool fail(QString* error, const QString& text, const QString& why)
@@ -23,8 +25,9 @@ bool prefixUsable(const QString& prefix, QString* why)
         *why = QStringLiteral("the topic prefix has an empty level (\"//\")");
         return false;
     }
-    if (prefix.contains(QChar(0))) {
-        *why = QStringLiteral("the topic prefix contains a NUL character");
+    if (std::any_of(
+            prefix.cbegin(), prefix.cend(), [](QChar c) { return c.category() == QChar::Other_Control; })) {
+        *why = QStringLiteral("the topic prefix must not contain control characters");
         return false;
     }
     return true;

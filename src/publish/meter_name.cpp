@@ -2,6 +2,8 @@
 
 #include <QSysInfo>
 
+#include <algorithm>
+
 namespace {
 
 // Letters, digits, "-", "_" and "." pass; everything else would add a
@@ -46,8 +48,9 @@ bool MeterName::isValid(const QString& name, QString* error)
         why = QStringLiteral("it must not contain \"/\"");
     else if (name.contains(QLatin1Char('+')) || name.contains(QLatin1Char('#')))
         why = QStringLiteral("it must not contain \"+\" or \"#\"");
-    else if (name.contains(QChar(0)))
-        why = QStringLiteral("it must not contain a NUL character");
+    else if (std::any_of(
+                 name.cbegin(), name.cend(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+        why = QStringLiteral("it must not contain control characters");
     if (why.isEmpty())
         return true;
     if (error)

@@ -18,7 +18,7 @@ struct MqttClientSettings {
      * published on a clean stop. Empty for no status.
      */
     QByteArray statusTopic;
-    int keepAliveSeconds = 30; ///< libmosquitto accepts 5 and above
+    int keepAliveSeconds = 15; ///< libmosquitto accepts 5 and above
     int connectTimeoutMs = 10000; ///< how long an attempt may wait for the broker's answer
     int retryFirstMs = 1000; ///< the first wait before connecting again
     int retryLongestMs = 30000; ///< the longest wait before connecting again

@@ -1,8 +1,9 @@
-// The broker address, where the password comes from, and the meter's name
-// in the topics.
+// Publishing settings: the broker address, where the password comes from,
+// the meter's name and the topics they make.
 #include "publish/broker_password.h"
 #include "publish/broker_url.h"
 #include "publish/meter_name.h"
+#include "publish/publish_settings.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -71,6 +72,7 @@ TEST(BrokerUrlTest, RefusesABadAddressSayingWhy)
         { "mqtt://broker/lab%23", "must not contain \"+\" or \"#\"" },
         { "mqtt://broker/lab//bench", "empty level" },
         { "mqtt://broker/lab?x=1", "query" },
+        { "mqtt://broker/lab%0Abench", "control characters" },
         { " mqtt://broker/lab", "spaces around it" },
         { "", "it is empty" },
     };
@@ -157,12 +159,28 @@ TEST(MeterNameTest, DefaultsToTheHostAndThePortsShortName)
 
 TEST(MeterNameTest, RefusesANameThatIsNotOneTopicLevel)
 {
-    for (const char* bad : { "", "bench/3", "bench+", "bench#" }) {
+    for (const char* bad : { "", "bench/3", "bench+", "bench#", "bench\t3" }) {
         QString error;
         EXPECT_FALSE(MeterName::isValid(QString::fromUtf8(bad), &error)) << bad;
         EXPECT_TRUE(error.startsWith(QLatin1String("bad meter name"))) << error.toStdString();
     }
     EXPECT_TRUE(MeterName::isValid(QStringLiteral("Bench 3 (Keithley shelf)"), nullptr));
+}
+
+TEST(PublishSettingsTest, ChecksTheMeterNameAndTheTopics)
+{
+    PublishSettings settings;
+    settings.broker = *BrokerUrl::parse(QStringLiteral("mqtt://broker/lab"), nullptr);
+    settings.meterName = QStringLiteral("bench3-ttyUSB0");
+    QString error;
+    EXPECT_TRUE(settings.check(&error)) << error.toStdString();
+    settings.meterName = QStringLiteral("bench/3");
+    EXPECT_FALSE(settings.check(&error));
+    EXPECT_TRUE(error.contains(QLatin1String("bad meter name"))) << error.toStdString();
+    settings.meterName = QString(70000, QLatin1Char('m'));
+    EXPECT_FALSE(settings.check(&error));
+    EXPECT_TRUE(error.startsWith(QLatin1String("cannot publish on the MQTT topic")))
+        << error.left(80).toStdString();
 }
 
 } // namespace
