@@ -176,8 +176,13 @@ TEST(ReadingPublisherTest, ReadingsArriveAsDocumentedWithTheMetersStatus)
     publisher->rowsAdded();
     EXPECT_TRUE(QTest::qWaitFor([&] { return subscriber.payloads(readingTopic).size() == 4; }, 5000));
 
-    // A clean stop says "offline", and a consumer that comes later finds it kept.
+    // A clean stop says "offline", and a consumer that comes later finds it
+    // kept. The stop hands the goodbye to the network thread, which sends it
+    // at once.
+    QElapsedTimer stopping;
+    stopping.start();
     publisher.reset();
+    EXPECT_LT(stopping.elapsed(), 150);
     EXPECT_TRUE(QTest::qWaitFor([&] { return subscriber.payloads(statusTopic).size() == 2; }, 5000));
     EXPECT_EQ(subscriber.payloads(statusTopic).value(1), QByteArray("offline"));
     BrokerSubscriber late(broker.port(), QString::fromUtf8(statusTopic));
@@ -356,6 +361,7 @@ struct ProblemCase {
     const char* name;
     BrokerNotice::Kind kind;
     const char* text;
+    const char* caFile = "";
 };
 
 void PrintTo(const ProblemCase& c, std::ostream* out)
@@ -394,7 +400,9 @@ TEST_P(ReadingPublisherProblemTest, IsToldOnceWithoutStallingTheLogging)
             false, {}, certs + QStringLiteral("server.crt"), certs + QStringLiteral("server.key") });
         ASSERT_TRUE(broker->start()) << broker->log().toStdString();
         url = broker->url();
-        caFile = certs + QStringLiteral("other-ca.crt");
+        // A CA that did not sign it, or none: the system's store.
+        if (*c.caFile)
+            caFile = certs + QString::fromUtf8(c.caFile);
         break;
     default:
         url = QStringLiteral("mqtt://127.0.0.1:%1/lab").arg(testsupport::freeLocalPort());
@@ -443,7 +451,10 @@ INSTANTIATE_TEST_SUITE_P(Problems, ReadingPublisherProblemTest,
         ProblemCase { "BrokerThatNeverAnswers", BrokerNotice::Kind::NoAnswer,
             "accepted the connection but did not answer within 1 s" },
         ProblemCase { "NothingListening", BrokerNotice::Kind::Unreachable, "Connection refused" },
-        ProblemCase { "UntrustedCertificate", BrokerNotice::Kind::Certificate, "certificate verify failed" }),
+        ProblemCase { "CertificateOfAnotherCa", BrokerNotice::Kind::Certificate, "certificate verify failed",
+            "other-ca.crt" },
+        ProblemCase {
+            "CertificateNotInTheSystemStore", BrokerNotice::Kind::Certificate, "certificate verify failed" }),
     [](const ::testing::TestParamInfo<ProblemCase>& info) { return std::string(info.param.name); });
 
 } // namespace
