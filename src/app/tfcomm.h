@@ -66,10 +66,19 @@ public:
     /** Outer width the layout rule works from: client width plus the fixed border. */
     static constexpr int BorderWidth = 7;
 
-    /** Designed question of "EXIT", ending in a full-width question mark. */
+    /**
+     * Designed question of "EXIT", ending in a full-width question mark where
+     * the message box's font, or a fallback of it, can draw one, else in "?".
+     */
     static QString exitQuestionText();
+    /** The same for a box drawn in @p font. */
+    static QString exitQuestionText(const QFont& font);
+    /** The exit question, with the line counting @p unsaved rows when there are any. */
+    static QString exitQuestion(qint64 unsaved);
     /** Question of Record New when @p unsaved rows would be deleted. */
     static QString recordNewQuestion(qint64 unsaved);
+    /** Question of Open when @p unsaved rows would be dropped. */
+    static QString openQuestion(qint64 unsaved);
 
     /**
      * Builds the window and runs FormCreate.
@@ -122,6 +131,8 @@ public:
     void showReadingError(const QString& text);
     /** The reading-path notice, for tests. */
     WindowNotice& readingNotice() { return *readingNotice_; }
+    /** Says what a record command did ("Record deleted") without waiting, for tests. */
+    WindowNotice& recordNotice() { return *recordNotice_; }
     /** The warning shown while the journal cannot be written, for tests. */
     WindowNotice& journalNotice() { return *journalNotice_; }
     /** The journal of logged rows. */
@@ -310,7 +321,7 @@ public:
     void MaxrecordExit();
     void TbFdClick();
 
-    // ---- Handlers: window and exits (tfcomm.cpp) ---------------------------------------------
+    // ---- Handlers: window (tfcomm.cpp) and exits (tfcomm_exits.cpp) ----------------------------
     void BitBtn1Click();
     void BtExit1Click();
     void FormResize();
@@ -370,6 +381,12 @@ private:
 
     /** Rows the records table holds that were never saved. */
     int unsavedRecordCount() const;
+    /**
+     * Asks a question that drops the unsaved rows, No by default; @p textFor
+     * gives its text for a count, which follows the rows logged while it stands.
+     */
+    QMessageBox::StandardButton askToDropUnsaved(
+        QMessageBox::Icon icon, const std::function<QString(qint64 unsaved)>& textFor);
     /** Asks the exit question when unsaved rows would be lost; true when the program may end. */
     bool mayDropUnsavedOnExit();
     /** Closes the records table and ends the program. */
@@ -401,6 +418,7 @@ private:
     std::unique_ptr<JobRunner> jobRunner_ = std::make_unique<ProgressJobRunner>();
     std::function<void()> terminate_;
     WindowNotice* readingNotice_ = nullptr;
+    WindowNotice* recordNotice_ = nullptr;
     RecordsGridColumns* gridColumns_ = nullptr;
     WindowNotice* linkNotice_ = nullptr;
     WindowNotice* usbNotice_ = nullptr;

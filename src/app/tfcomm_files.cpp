@@ -103,6 +103,11 @@ void TFCOMM::saveasClick()
     showFileOutcome(outcome);
 }
 
+QString TFCOMM::openQuestion(qint64 unsaved)
+{
+    return QStringLiteral("%1 record(s) not saved will be lost.\nOpen the data file anyway?").arg(unsaved);
+}
+
 void TFCOMM::SpeedButton2Click()
 {
     const QString fileName = fileDialogs_->openFileName(this);
@@ -124,16 +129,11 @@ void TFCOMM::SpeedButton2Click()
             showFileOutcome(check.outcome);
             return;
         }
-        // Opening drops the rows that were logged but never saved: ask first, as the exits do.
-        const qint64 unsaved = T20VDB->isOpen() ? T20VDB->unsavedRowCount() : 0;
-        if (unsaved > 0) {
-            const QString question
-                = QStringLiteral("%1 record(s) not saved will be lost.\nOpen the data file anyway?")
-                      .arg(unsaved);
-            if (asker_->ask(this, QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No)
-                != QMessageBox::Yes)
-                return;
-        }
+        // Opening drops the rows that were logged but never saved: ask first,
+        // as the exits do, and drop at the answer what the question counted.
+        if (T20VDB->isOpen() && T20VDB->unsavedRowCount() > 0
+            && askToDropUnsaved(QMessageBox::Question, &TFCOMM::openQuestion) != QMessageBox::Yes)
+            return;
         T20VDB->replaceWith(std::move(*check.table));
     } catch (const std::bad_alloc&) {
         showMessage(QMessageBox::Critical,
