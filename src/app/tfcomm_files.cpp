@@ -2,6 +2,7 @@
 // earlier saved table, and the printed report through its preview.
 #include "app/tfcomm.h"
 #include "records/job_progress.h"
+#include "records/reading_log.h"
 #include "records/record_files.h"
 #include "records/records_journal.h"
 #include "records/records_table.h"
@@ -118,10 +119,15 @@ void TFCOMM::SpeedButton2Click()
         // readings go on being logged: one that fails, or an Open cancelled,
         // leaves the open table and its rows exactly as they were.
         RecordFiles::OpenCheck check;
+        qint64 largestNumber = 0;
         JobProgress progress;
         try {
-            jobRunner_->run(this, QStringLiteral("Opening %1...").arg(QFileInfo(fileName).fileName()),
-                progress, [&] { check = RecordFiles::readForOpen(*T20VDB, fileName, &progress); });
+            jobRunner_->run(
+                this, QStringLiteral("Opening %1...").arg(QFileInfo(fileName).fileName()), progress, [&] {
+                    check = RecordFiles::readForOpen(*T20VDB, fileName, &progress);
+                    if (check.table)
+                        largestNumber = check.table->largestNumber();
+                });
         } catch (const JobCancelled&) {
             return;
         }
@@ -135,6 +141,8 @@ void TFCOMM::SpeedButton2Click()
             && askToDropUnsaved(QMessageBox::Question, &TFCOMM::openQuestion) != QMessageBox::Yes)
             return;
         T20VDB->replaceWith(std::move(*check.table));
+        // Rows logged into the opened table number on after its own.
+        pipeline_->log().continueNumberingAfter(largestNumber);
     } catch (const std::bad_alloc&) {
         showMessage(QMessageBox::Critical,
             QStringLiteral("There is not enough memory to open %1.\n\nThe records table is kept as it was.")

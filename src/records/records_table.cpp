@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace {
@@ -101,6 +102,30 @@ const QVector<FieldDef>& RecordsTable::Loaded::fields() const
 qint64 RecordsTable::Loaded::rowCount() const
 {
     return d_->table.rows.count();
+}
+
+qint64 RecordsTable::Loaded::largestNumber() const
+{
+    const QVector<FieldDef>& fields = d_->table.header.fields;
+    int offset = 0;
+    const FieldDef* number = nullptr;
+    for (const FieldDef& f : fields) {
+        if (f.name.compare(QLatin1String("No"), Qt::CaseInsensitive) == 0) {
+            number = &f;
+            break;
+        }
+        offset += f.size;
+    }
+    if (!number
+        || (number->type != FieldType::Short && number->type != FieldType::Long
+            && number->type != FieldType::AutoInc))
+        return 0;
+    const ParadoxRows& rows = d_->table.rows;
+    qint64 largest = 0;
+    for (qint64 i = 0; i < rows.count(); ++i)
+        if (const auto v = ParadoxValue::readInt(rows.row(i) + offset, number->size))
+            largest = std::max(largest, *v);
+    return largest;
 }
 
 RecordsTable::Loaded RecordsTable::load(

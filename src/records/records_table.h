@@ -40,6 +40,12 @@ public:
         QString path() const;
         const QVector<FieldDef>& fields() const;
         qint64 rowCount() const;
+        /**
+         * The largest record number in the field "No" (any case), so that
+         * rows logged into the table go on after it; 0 when no row carries
+         * one. Walks every row: call it where the table was read.
+         */
+        qint64 largestNumber() const;
 
     private:
         friend class RecordsTable;
