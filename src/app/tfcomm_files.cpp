@@ -74,15 +74,9 @@ void TFCOMM::saveasClick()
     FileOutcome outcome;
     try {
         const RecordsSnapshot rows = T20VDB->snapshot();
-        // The CSV dates each logged row from the journal, looked up by the worker too.
-        const bool dated = RecordFiles::formatFor(fileName) == RecordFiles::Format::Csv;
-        const RecordsJournal::StampLookup stamps = recordsJournal_->stampLookup();
         JobProgress progress;
-        jobRunner_->run(
-            this, QStringLiteral("Saving %1...").arg(QFileInfo(fileName).fileName()), progress, [&] {
-                outcome = RecordFiles::saveRows(
-                    rows, fileName, &progress, dated ? stamps.stamps(rows) : QList<QDateTime>());
-            });
+        jobRunner_->run(this, QStringLiteral("Saving %1...").arg(QFileInfo(fileName).fileName()), progress,
+            [&] { outcome = RecordFiles::saveRows(rows, fileName, &progress); });
         if (outcome.ok) {
             T20VDB->markSaved(rows);
             // The journal settles a table's log as a whole. Rows logged while

@@ -61,6 +61,8 @@ struct RecordsTable::State {
     QVector<int> offsets;
     ParadoxRows rows;
     QByteArray pending;
+    QDateTime pendingStamp;
+    RowStamps stamps;
     bool appending = false;
     qint64 savedRows = 0;
     QString timeFormat = longTimeFormat();
@@ -191,6 +193,7 @@ void RecordsTable::replaceWith(Loaded&& loaded)
     d_->offsets = std::move(offsets);
     d_->rows = std::move(in->table.rows);
     d_->pending = std::move(pending);
+    d_->stamps.clear();
     d_->appending = false;
     d_->savedRows = d_->rows.count();
     ++d_->generation;
@@ -210,6 +213,7 @@ void RecordsTable::close()
     d_->fields.clear();
     d_->offsets.clear();
     d_->rows.clear();
+    d_->stamps.clear();
     d_->appending = false;
     d_->savedRows = 0;
     ++d_->generation;
@@ -245,7 +249,17 @@ void RecordsTable::append()
         throw TableStoreError(
             QStringLiteral("The records table is full: it holds at most %L1 records.").arg(maxRows));
     d_->pending.fill('\0');
+    d_->pendingStamp = {};
     d_->appending = true;
+}
+
+void RecordsTable::setStamp(const QDateTime& stamp)
+{
+    if (!isOpen())
+        failClosed();
+    if (!d_->appending)
+        throw TableStoreError(QStringLiteral("Dataset not in edit or insert mode"));
+    d_->pendingStamp = stamp;
 }
 
 std::pair<const FieldDef*, char*> RecordsTable::pendingField(const QString& name)
@@ -315,6 +329,7 @@ void RecordsTable::post()
     d_->rows.append(d_->pending.constData());
     d_->appending = false;
     const qint64 row = d_->rows.count() - 1;
+    d_->stamps.set(row, d_->pendingStamp);
     emit rowsAppended(row, row);
 }
 
@@ -332,6 +347,7 @@ void RecordsTable::emptyTable()
     if (!isOpen())
         failClosed();
     d_->rows.clear();
+    d_->stamps.clear();
     d_->appending = false;
     d_->savedRows = 0;
     ++d_->generation;
@@ -400,7 +416,7 @@ RecordsSnapshot RecordsTable::snapshot() const
 {
     if (!isOpen())
         failClosed();
-    return RecordsSnapshot(d_->fields, d_->rows.snapshot(), d_->timeFormat, d_->generation);
+    return RecordsSnapshot(d_->fields, d_->rows.snapshot(), d_->timeFormat, d_->generation, d_->stamps);
 }
 
 QString RecordsTable::findTemplate()

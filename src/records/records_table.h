@@ -109,6 +109,12 @@ public:
     void setField(const QString& name, qint64 value);
     void setField(const QString& name, double value);
     void setField(const QString& name, QTime value);
+    /**
+     * The full local date-time the row being appended was logged at, kept
+     * beside the rows in memory (the time field holds the time of day only)
+     * for the CSV export. Rows without one carry no date.
+     */
+    void setStamp(const QDateTime& stamp);
     /** Adds the row being appended to the table and emits rowsAppended(). */
     void post();
 
