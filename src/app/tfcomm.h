@@ -272,6 +272,10 @@ public:
     /** The serial link's and the USB cable's non-blocking notices, for tests. */
     WindowNotice& linkNotice() { return *linkNotice_; }
     WindowNotice& usbNotice() { return *usbNotice_; }
+    /** Tells that other programs read the serial port too, for tests. */
+    WindowNotice& readersNotice() { return *readersNotice_; }
+    /** Tells that an open serial port brings no meter data, for tests. */
+    WindowNotice& silenceNotice() { return *silenceNotice_; }
     /** Whether the reading on screen is shown as stale (a link went away since it came). */
     bool readingShownStale() const;
 
@@ -422,6 +426,8 @@ private:
     RecordsGridColumns* gridColumns_ = nullptr;
     WindowNotice* linkNotice_ = nullptr;
     WindowNotice* usbNotice_ = nullptr;
+    WindowNotice* readersNotice_ = nullptr;
+    WindowNotice* silenceNotice_ = nullptr;
     SerialLinkSupervisor* serialLink_ = nullptr;
     LinkHealthView* linkView_ = nullptr;
     QAction* detectedSeparator_ = nullptr;

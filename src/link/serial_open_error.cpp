@@ -11,6 +11,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 #include <utility>
@@ -67,6 +68,22 @@ QString removal(const SerialLockFile& lock)
     return QStringLiteral("remove it as the user %1 or as root: sudo rm %2").arg(lock.owner, lock.path);
 }
 
+/** The number of the pseudo-terminal whose master the fdinfo file @p fdinfo describes; -1 if none. */
+int ptyMasterIndex(const QString& fdinfo)
+{
+    QFile file(fdinfo);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("tty-index:")) {
+            bool ok = false;
+            const int index = line.mid(10).trimmed().toInt(&ok);
+            return ok ? index : -1;
+        }
+    }
+    return -1;
+}
+
 QString capitalized(QString text)
 {
     if (!text.isEmpty())
@@ -120,6 +137,8 @@ QString SerialOpenError::reason() const
         return QStringLiteral("it is not a serial device");
     case Kind::Locked:
         return QStringLiteral("a lock file stands in the way");
+    case Kind::OtherDevice:
+        return QStringLiteral("a different device is there");
     case Kind::Other:
         break;
     }
@@ -134,6 +153,11 @@ QString SerialOpenError::message(Advice advice) const
     const QString choose = advice == Advice::Window
         ? QStringLiteral("choose another port in the ComSetup menu")
         : QStringLiteral("give another --port");
+    if (kind == Kind::OtherDevice)
+        return QStringLiteral(
+            "A different device appeared at %1: %2; not taken up. The serial link waits for "
+            "%3 at %4.")
+            .arg(QFileInfo(devicePath).fileName(), foundDevice, expectedDevice, devicePath);
     const QString cannot = QStringLiteral("Cannot open the serial port %1: ").arg(devicePath);
     if (kind == Kind::Locked)
         return cannot + lockMessage(choose);
@@ -158,6 +182,7 @@ QString SerialOpenError::message(Advice advice) const
         break;
     case Kind::None:
     case Kind::Locked:
+    case Kind::OtherDevice:
     case Kind::Other:
         text += QLatin1Char('.');
         break;
@@ -224,6 +249,13 @@ QString SerialOpenError::lockMessage(const QString& choose) const
 QStringList SerialOpenError::processesHolding(
     unsigned long deviceNumber, const QString& procRoot, qint64 except)
 {
+    // The far end of a pseudo-terminal (the simulator, socat) holds its
+    // master and often the device side as well: it writes what we read.
+    constexpr unsigned kPtySlaveMajor = 136;
+    const unsigned major = ::major(deviceNumber);
+    const int ptyIndex = major >= kPtySlaveMajor && major < kPtySlaveMajor + 8
+        ? int((major - kPtySlaveMajor) * 256 + ::minor(deviceNumber))
+        : -1;
     QStringList holders;
     const QDir proc(procRoot);
     for (const QString& pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -233,15 +265,20 @@ QStringList SerialOpenError::processesHolding(
             continue;
         const QString procDir = proc.filePath(pid);
         const QDir fds(procDir + QStringLiteral("/fd"));
+        bool holds = false;
+        bool farEnd = false;
         // Other users' processes are not readable: /proc then tells nothing.
         for (const QString& fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
             struct stat st { };
-            if (::stat(QFile::encodeName(fds.filePath(fd)).constData(), &st) == 0 && S_ISCHR(st.st_mode)
-                && st.st_rdev == deviceNumber) {
-                holders << QStringLiteral("%1 (pid %2)").arg(commandName(procDir), pid);
-                break;
-            }
+            if (::stat(QFile::encodeName(fds.filePath(fd)).constData(), &st) != 0 || !S_ISCHR(st.st_mode))
+                continue;
+            holds = holds || st.st_rdev == deviceNumber;
+            if (ptyIndex >= 0 && !farEnd
+                && QFileInfo(fds.filePath(fd)).symLinkTarget().endsWith(QLatin1String("ptmx")))
+                farEnd = ptyMasterIndex(procDir + QStringLiteral("/fdinfo/") + fd) == ptyIndex;
         }
+        if (holds && !farEnd)
+            holders << QStringLiteral("%1 (pid %2)").arg(commandName(procDir), pid);
     }
     return holders;
 }

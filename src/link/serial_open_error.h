@@ -21,6 +21,7 @@ struct SerialOpenError {
         InUse, ///< another program holds the device
         NotSerialDevice, ///< a file, or a device node no serial port answers at
         Locked, ///< the device would open, but a lock file stands in the way
+        OtherDevice, ///< a device other than the one the link was started on is at the path
         Other ///< none of the above; systemText says what the system said
     };
 
@@ -33,6 +34,8 @@ struct SerialOpenError {
     bool inGroupNow = false; ///< PermissionDenied: this program runs with the group
     QStringList processes; ///< InUse: "name (pid N)" of each holder /proc reveals
     SerialLockFile lock; ///< Locked: the lock file in the way
+    QString expectedDevice; ///< OtherDevice: the device the link waits for
+    QString foundDevice; ///< OtherDevice: the device at the path now
     QString systemText; ///< the system's own words for the failure
     QString detail; ///< NotSerialDevice: what is there instead
 

@@ -6,6 +6,7 @@
 #include "link/serial_lock_file.h"
 #include "link/serial_open_error.h"
 #include "support/pty_pair.h"
+#include "support/socat_link.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,18 +73,25 @@ TEST(SerialOpenErrorTest, ReasonsFromTheDevice)
     }
 }
 
+// The holder is this program; the far end of the line, socat, which holds
+// its pseudo-terminal, is not named.
 TEST(SerialOpenErrorTest, PortHeldByAnotherDriverNamesTheHolder)
 {
-    PtyPair pty;
-    ASSERT_TRUE(pty.isValid());
-    auto holder = driverOn(pty.devicePath());
+    if (!testsupport::SocatLink::available())
+        GTEST_SKIP() << "socat is not installed (scripts/setup installs it)";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    testsupport::SocatLink line(folder.path());
+    ASSERT_TRUE(line.start());
+    auto holder = driverOn(line.devicePath());
     ASSERT_TRUE(holder->OpenPort());
-    auto second = driverOn(pty.devicePath());
+    auto second = driverOn(line.devicePath());
     EXPECT_FALSE(second->OpenPort());
     const SerialOpenError& e = second->lastOpenError();
     EXPECT_EQ(e.kind, Kind::InUse);
     const QString self = QStringLiteral("(pid %1)").arg(QCoreApplication::applicationPid());
     ASSERT_FALSE(e.processes.isEmpty());
+    EXPECT_EQ(e.processes.size(), 1) << e.processes.join(' ').toStdString();
     EXPECT_TRUE(e.processes.join(' ').contains(self)) << e.processes.join(' ').toStdString();
     EXPECT_TRUE(e.message().contains(QStringLiteral("in use by another program")))
         << e.message().toStdString();
