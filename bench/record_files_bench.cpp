@@ -1,10 +1,12 @@
 // Time to save 100,000 logged rows as text and as a Paradox table, to reopen
 // the Paradox copy, to lay out the printed report for them and write it as
 // PDF, and to show its first page in the preview; a million rows saved as
-// text, with the memory the save adds at its peak.
+// text, with the memory the save adds at its peak; 3.35 million rows saved
+// as CSV beside the same rows as text.
 #include "base/heap_tuning.h"
 #include "records/record_files.h"
 #include "records/records_table.h"
+#include "records/records_table_sink.h"
 #include "records/report_painter.h"
 #include "records/report_preview.h"
 
@@ -15,6 +17,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTime>
+#include <QTimeZone>
 
 #include <benchmark/benchmark.h>
 #include <fstream>
@@ -118,6 +121,56 @@ void SaveMillionAsText(benchmark::State& state)
     QFile::remove(path);
 }
 
+/**
+ * A long log saved as text and as CSV, as the window saves them: the rows
+ * logged through the reading log's sink, each with its date-time. "text_s"
+ * and "csv_s" are the wall times of the two saves of the same rows; "ratio"
+ * is csv_s / text_s.
+ */
+void SaveCsvBesideText(benchmark::State& state)
+{
+    const qint64 rows = state.range(0);
+    QTemporaryDir dir;
+    const QString tablePath = dir.filePath(QStringLiteral("Rk40vdb.DB"));
+    QFile::copy(RecordsTable::findTemplate(), tablePath);
+    QFile::setPermissions(tablePath, QFile::ReadOwner | QFile::WriteOwner);
+    RecordsTable table;
+    table.open(tablePath);
+    RecordsTableSink sink(table);
+    // A run of days, and a change of the UTC offset, as a log over weeks has.
+    const QDateTime start(QDate(2026, 3, 1), QTime(8, 0), QTimeZone(QByteArrayLiteral("Europe/Berlin")));
+    LoggedRow row;
+    row.acDc = QStringLiteral("DC");
+    row.unit = QStringLiteral("k*");
+    row.autoText = QStringLiteral("AUTO");
+    for (qint64 i = 1; i <= rows; ++i) {
+        row.no = qint32(i);
+        row.stamp = start.addMSecs(i * 1000);
+        row.time = row.stamp.time();
+        row.value = QStringLiteral("%1,%2").arg(i % 40).arg(i % 1000, 3, 10, QChar('0'));
+        row.Nval = double(i % 40000);
+        sink.appendRecord(row);
+    }
+
+    const QString text = dir.filePath(QStringLiteral("log.txt"));
+    const QString csv = dir.filePath(QStringLiteral("log.csv"));
+    double textSeconds = 0;
+    double csvSeconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        benchmark::DoNotOptimize(RecordFiles::saveRows(table.snapshot(), text, nullptr).ok);
+        textSeconds = double(t.nsecsElapsed()) / 1e9;
+        t.restart();
+        benchmark::DoNotOptimize(RecordFiles::saveRows(table.snapshot(), csv, nullptr).ok);
+        csvSeconds = double(t.nsecsElapsed()) / 1e9;
+    }
+    state.counters["rows"] = double(rows);
+    state.counters["text_s"] = textSeconds;
+    state.counters["csv_s"] = csvSeconds;
+    state.counters["ratio"] = csvSeconds / textSeconds;
+}
+
 void SaveAsParadox(benchmark::State& state)
 {
     FilledTable& f = filled();
@@ -194,6 +247,7 @@ void PreviewFirstPage(benchmark::State& state)
 BENCHMARK(SaveAsText)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveMillionAsText)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(PreviewFirstPage)->Arg(kRows)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SaveCsvBesideText)->Arg(3350000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(SaveAsParadox)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReopenParadox)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReportLayout)->Unit(benchmark::kMillisecond);

@@ -109,11 +109,6 @@ void whiteOnBlack(QWidget* w)
 
 } // namespace
 
-QString TFCOMM::exitQuestionText()
-{
-    return QStringLiteral("Are you ensure to exit the program") + QChar(0xFF1F);
-}
-
 TFCOMM::TFCOMM(const BuildVariant& variant, std::unique_ptr<MessageAsker> asker,
     std::unique_ptr<HidPlatform> hidPlatform, QWidget* parent)
     : QMainWindow(parent)
@@ -126,6 +121,7 @@ TFCOMM::TFCOMM(const BuildVariant& variant, std::unique_ptr<MessageAsker> asker,
         | Qt::WindowCloseButtonHint);
     setFont(windowFont());
     readingNotice_ = new WindowNotice(this, QMessageBox::Critical, this);
+    recordNotice_ = new WindowNotice(this, QMessageBox::Information, this);
 
     // The reading path comes first: the panel and the chart show its models.
     T20VDB = new RecordsTable(this);
@@ -481,67 +477,6 @@ void TFCOMM::setUpRecordsGrid()
     connect(T20VDB, &RecordsTable::rowsAppended, this, follow);
     connect(T20VDB, &RecordsTable::tableReset, gridColumns_, &RecordsGridColumns::reset);
     connect(shown, &RecordsGridModel::windowChanged, gridColumns_, &RecordsGridColumns::scheduleFit);
-}
-
-/** Text added to the exit question when rows would be lost. */
-static QString unsavedLine(int rows)
-{
-    return rows == 1 ? QStringLiteral("1 record has not been saved and will be lost.")
-                     : QStringLiteral("%1 records have not been saved and will be lost.").arg(rows);
-}
-
-int TFCOMM::unsavedRecordCount() const
-{
-    return int(T20VDB->unsavedRowCount());
-}
-
-void TFCOMM::closeRecordsAndTerminate()
-{
-    // Only reached once nothing is unsaved or the user agreed to drop it:
-    // then the journal must not offer those rows at the next start.
-    if (unsavedRecordCount() > 0)
-        recordsJournal_->dropped();
-    T20VDB->close();
-    journal_->close();
-    terminate_();
-}
-
-void TFCOMM::BitBtn1Click()
-{
-    QString text = exitQuestionText();
-    const int unsaved = unsavedRecordCount();
-    if (unsaved > 0)
-        text += QLatin1Char('\n') + unsavedLine(unsaved);
-    if (asker_->ask(this, QMessageBox::Information, text, QMessageBox::Yes | QMessageBox::No)
-        == QMessageBox::Yes)
-        closeRecordsAndTerminate();
-}
-
-bool TFCOMM::mayDropUnsavedOnExit()
-{
-    const int unsaved = unsavedRecordCount();
-    if (unsaved == 0)
-        return true;
-    const QString text = exitQuestionText() + QLatin1Char('\n') + unsavedLine(unsaved);
-    return asker_->ask(this, QMessageBox::Information, text, QMessageBox::Yes | QMessageBox::No)
-        == QMessageBox::Yes;
-}
-
-void TFCOMM::BtExit1Click()
-{
-    // Immediate when nothing would be lost; unsaved rows are never dropped without a question.
-    if (mayDropUnsavedOnExit())
-        closeRecordsAndTerminate();
-}
-
-void TFCOMM::closeEvent(QCloseEvent* event)
-{
-    if (!mayDropUnsavedOnExit()) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    closeRecordsAndTerminate();
 }
 
 void TFCOMM::FormResize()

@@ -66,10 +66,19 @@ public:
     /** Outer width the layout rule works from: client width plus the fixed border. */
     static constexpr int BorderWidth = 7;
 
-    /** Designed question of "EXIT", ending in a full-width question mark. */
+    /**
+     * Designed question of "EXIT", ending in a full-width question mark where
+     * the message box's font, or a fallback of it, can draw one, else in "?".
+     */
     static QString exitQuestionText();
+    /** The same for a box drawn in @p font. */
+    static QString exitQuestionText(const QFont& font);
+    /** The exit question, with the line counting @p unsaved rows when there are any. */
+    static QString exitQuestion(qint64 unsaved);
     /** Question of Record New when @p unsaved rows would be deleted. */
     static QString recordNewQuestion(qint64 unsaved);
+    /** Question of Open when @p unsaved rows would be dropped. */
+    static QString openQuestion(qint64 unsaved);
 
     /**
      * Builds the window and runs FormCreate.
@@ -122,6 +131,8 @@ public:
     void showReadingError(const QString& text);
     /** The reading-path notice, for tests. */
     WindowNotice& readingNotice() { return *readingNotice_; }
+    /** Says what a record command did ("Record deleted") without waiting, for tests. */
+    WindowNotice& recordNotice() { return *recordNotice_; }
     /** The warning shown while the journal cannot be written, for tests. */
     WindowNotice& journalNotice() { return *journalNotice_; }
     /** The journal of logged rows. */
@@ -261,6 +272,10 @@ public:
     /** The serial link's and the USB cable's non-blocking notices, for tests. */
     WindowNotice& linkNotice() { return *linkNotice_; }
     WindowNotice& usbNotice() { return *usbNotice_; }
+    /** Tells that other programs read the serial port too, for tests. */
+    WindowNotice& readersNotice() { return *readersNotice_; }
+    /** Tells that an open serial port brings no meter data, for tests. */
+    WindowNotice& silenceNotice() { return *silenceNotice_; }
     /** Whether the reading on screen is shown as stale (a link went away since it came). */
     bool readingShownStale() const;
 
@@ -310,7 +325,7 @@ public:
     void MaxrecordExit();
     void TbFdClick();
 
-    // ---- Handlers: window and exits (tfcomm.cpp) ---------------------------------------------
+    // ---- Handlers: window (tfcomm.cpp) and exits (tfcomm_exits.cpp) ----------------------------
     void BitBtn1Click();
     void BtExit1Click();
     void FormResize();
@@ -370,6 +385,12 @@ private:
 
     /** Rows the records table holds that were never saved. */
     int unsavedRecordCount() const;
+    /**
+     * Asks a question that drops the unsaved rows, No by default; @p textFor
+     * gives its text for a count, which follows the rows logged while it stands.
+     */
+    QMessageBox::StandardButton askToDropUnsaved(
+        QMessageBox::Icon icon, const std::function<QString(qint64 unsaved)>& textFor);
     /** Asks the exit question when unsaved rows would be lost; true when the program may end. */
     bool mayDropUnsavedOnExit();
     /** Closes the records table and ends the program. */
@@ -401,9 +422,12 @@ private:
     std::unique_ptr<JobRunner> jobRunner_ = std::make_unique<ProgressJobRunner>();
     std::function<void()> terminate_;
     WindowNotice* readingNotice_ = nullptr;
+    WindowNotice* recordNotice_ = nullptr;
     RecordsGridColumns* gridColumns_ = nullptr;
     WindowNotice* linkNotice_ = nullptr;
     WindowNotice* usbNotice_ = nullptr;
+    WindowNotice* readersNotice_ = nullptr;
+    WindowNotice* silenceNotice_ = nullptr;
     SerialLinkSupervisor* serialLink_ = nullptr;
     LinkHealthView* linkView_ = nullptr;
     QAction* detectedSeparator_ = nullptr;

@@ -4,6 +4,7 @@
 #include "app/link_health_view.h"
 #include "app/shape_circle.h"
 #include "app/tfcomm.h"
+#include "base/variant_settings.h"
 #include "link/com_port_driver.h"
 #include "link/hid/usb_cable_link.h"
 #include "link/serial_link_supervisor.h"
@@ -45,13 +46,32 @@ void TFCOMM::connectConnectionControl()
     // A loss is shown without a modal box: logging may run unattended.
     linkNotice_ = new WindowNotice(this, QMessageBox::Warning, this);
     usbNotice_ = new WindowNotice(this, QMessageBox::Warning, this);
+    readersNotice_ = new WindowNotice(this, QMessageBox::Warning, this);
+    silenceNotice_ = new WindowNotice(this, QMessageBox::Warning, this);
     linkView_ = new LinkHealthView({ Panel1, T1VALUE, Shape1, judge }, this);
     serialLink_ = new SerialLinkSupervisor(*COMM2, this);
     connect(serialLink_, &SerialLinkSupervisor::lost, this, &TFCOMM::serialLinkLost);
     connect(serialLink_, &SerialLinkSupervisor::reopened, this, &TFCOMM::serialLinkReopened);
+    // The device is back but cannot be opened yet, or another device took its place.
+    connect(serialLink_, &SerialLinkSupervisor::reopenFailed, this,
+        [this](const SerialOpenError& error) { linkNotice_->show(error.message()); });
+    connect(serialLink_, &SerialLinkSupervisor::sharedWithOthers, this,
+        [this] { readersNotice_->show(serialLink_->otherReadersMessage()); });
+    connect(serialLink_, &SerialLinkSupervisor::silent, this, [this] {
+        const VariantSettings& settings = pipeline_->settings();
+        const QString frames = settings.framer == VariantSettings::Framer::Segment
+            ? QStringLiteral("segment frames")
+            : QStringLiteral("mode frames");
+        silenceNotice_->show(SerialLinkSupervisor::silenceMessage(serialLink_->devicePath(),
+            serialLink_->silenceLimit() / 1000,
+            QStringLiteral("%1 at %2 baud").arg(frames).arg(settings.speed19200 ? 19200 : 2400)));
+    });
     // Any decoded frame, from either link, is a current reading again.
-    connect(
-        pipeline_.get(), &ReadingPipeline::frameDecoded, this, [this] { linkView_->setReadingStale(false); });
+    connect(pipeline_.get(), &ReadingPipeline::frameDecoded, this, [this] {
+        linkView_->setReadingStale(false);
+        serialLink_->frameDecoded();
+        silenceNotice_->clear();
+    });
     connect(ComSetup1, &QMenu::aboutToShow, this, &TFCOMM::refreshDetectedPorts);
     showPortHint();
 }
@@ -125,6 +145,8 @@ void TFCOMM::BTCon1Click()
     if (opened) {
         pipeline_->framer().reset(); // nothing left over from an earlier link
         noteLogSource(serialLink_->devicePath());
+        // Until the first frame the panel shows no reading of this link.
+        linkView_->setReadingStale(true);
         return;
     }
     // A port that cannot be opened must not look connected: back to the
@@ -159,6 +181,7 @@ void TFCOMM::serialLinkLost(const QDateTime& when)
     for (QPushButton* p : { BtCOM1, BtCOM2, BtCOM3, BtCOM4 })
         LinkHealthView::markLost(p, LinkHealthView::lostHint(path, when));
     linkView_->setReadingStale(true);
+    silenceNotice_->clear(); // the loss says more
     CONok->hide();
     CONokN->show();
     linkNotice_->show(
@@ -182,6 +205,8 @@ void TFCOMM::clearSerialLoss()
     for (QPushButton* p : { BtCOM1, BtCOM2, BtCOM3, BtCOM4 })
         LinkHealthView::markWorking(p, COMM2->devicePath());
     linkNotice_->clear();
+    readersNotice_->clear();
+    silenceNotice_->clear();
     // Stopped, nothing claims to be current: the designed look, unless the
     // USB cable is still being waited for.
     if (!(usbLink_ && usbLink_->WaitingForCable()))

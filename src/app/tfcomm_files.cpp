@@ -2,6 +2,7 @@
 // earlier saved table, and the printed report through its preview.
 #include "app/tfcomm.h"
 #include "records/job_progress.h"
+#include "records/reading_log.h"
 #include "records/record_files.h"
 #include "records/records_journal.h"
 #include "records/records_table.h"
@@ -73,15 +74,9 @@ void TFCOMM::saveasClick()
     FileOutcome outcome;
     try {
         const RecordsSnapshot rows = T20VDB->snapshot();
-        // The CSV dates each logged row from the journal, looked up by the worker too.
-        const bool dated = RecordFiles::formatFor(fileName) == RecordFiles::Format::Csv;
-        const RecordsJournal::StampLookup stamps = recordsJournal_->stampLookup();
         JobProgress progress;
-        jobRunner_->run(
-            this, QStringLiteral("Saving %1...").arg(QFileInfo(fileName).fileName()), progress, [&] {
-                outcome = RecordFiles::saveRows(
-                    rows, fileName, &progress, dated ? stamps.stamps(rows) : QList<QDateTime>());
-            });
+        jobRunner_->run(this, QStringLiteral("Saving %1...").arg(QFileInfo(fileName).fileName()), progress,
+            [&] { outcome = RecordFiles::saveRows(rows, fileName, &progress); });
         if (outcome.ok) {
             T20VDB->markSaved(rows);
             // The journal settles a table's log as a whole. Rows logged while
@@ -103,6 +98,11 @@ void TFCOMM::saveasClick()
     showFileOutcome(outcome);
 }
 
+QString TFCOMM::openQuestion(qint64 unsaved)
+{
+    return QStringLiteral("%1 record(s) not saved will be lost.\nOpen the data file anyway?").arg(unsaved);
+}
+
 void TFCOMM::SpeedButton2Click()
 {
     const QString fileName = fileDialogs_->openFileName(this);
@@ -113,10 +113,15 @@ void TFCOMM::SpeedButton2Click()
         // readings go on being logged: one that fails, or an Open cancelled,
         // leaves the open table and its rows exactly as they were.
         RecordFiles::OpenCheck check;
+        qint64 largestNumber = 0;
         JobProgress progress;
         try {
-            jobRunner_->run(this, QStringLiteral("Opening %1...").arg(QFileInfo(fileName).fileName()),
-                progress, [&] { check = RecordFiles::readForOpen(*T20VDB, fileName, &progress); });
+            jobRunner_->run(
+                this, QStringLiteral("Opening %1...").arg(QFileInfo(fileName).fileName()), progress, [&] {
+                    check = RecordFiles::readForOpen(*T20VDB, fileName, &progress);
+                    if (check.table)
+                        largestNumber = check.table->largestNumber();
+                });
         } catch (const JobCancelled&) {
             return;
         }
@@ -124,17 +129,14 @@ void TFCOMM::SpeedButton2Click()
             showFileOutcome(check.outcome);
             return;
         }
-        // Opening drops the rows that were logged but never saved: ask first, as the exits do.
-        const qint64 unsaved = T20VDB->isOpen() ? T20VDB->unsavedRowCount() : 0;
-        if (unsaved > 0) {
-            const QString question
-                = QStringLiteral("%1 record(s) not saved will be lost.\nOpen the data file anyway?")
-                      .arg(unsaved);
-            if (asker_->ask(this, QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No)
-                != QMessageBox::Yes)
-                return;
-        }
+        // Opening drops the rows that were logged but never saved: ask first,
+        // as the exits do, and drop at the answer what the question counted.
+        if (T20VDB->isOpen() && T20VDB->unsavedRowCount() > 0
+            && askToDropUnsaved(QMessageBox::Question, &TFCOMM::openQuestion) != QMessageBox::Yes)
+            return;
         T20VDB->replaceWith(std::move(*check.table));
+        // Rows logged into the opened table number on after its own.
+        pipeline_->log().continueNumberingAfter(largestNumber);
     } catch (const std::bad_alloc&) {
         showMessage(QMessageBox::Critical,
             QStringLiteral("There is not enough memory to open %1.\n\nThe records table is kept as it was.")

@@ -104,18 +104,20 @@ void TFCOMM::INDataToTable()
 void TFCOMM::RecordNewClick()
 {
     // One click beside Open and Save must not wipe rows that were never saved.
-    const qint64 unsaved = T20VDB->unsavedRowCount();
-    if (unsaved > 0
-        && asker_->ask(
-               this, QMessageBox::Question, recordNewQuestion(unsaved), QMessageBox::Yes | QMessageBox::No)
-            != QMessageBox::Yes)
+    // The rows go in this handler, at the answer, and they are the ones the
+    // question counted at that moment: its count follows the rows logged
+    // while it stands.
+    if (T20VDB->unsavedRowCount() > 0
+        && askToDropUnsaved(QMessageBox::Question, &TFCOMM::recordNewQuestion) != QMessageBox::Yes)
         return;
-    showMessage(QMessageBox::Information, ReadingLog::recordDeletedMessage());
     try {
         pipeline_->log().RecordNewClick();
     } catch (const std::exception& e) {
         showMessage(QMessageBox::Critical, QString::fromUtf8(e.what()));
+        return;
     }
+    // Told after the fact, without waiting: the link goes on logging.
+    recordNotice_->show(ReadingLog::recordDeletedMessage());
 }
 
 void TFCOMM::chooseRecordLimit(QAction* item)

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "link/serial_device_identity.h"
 #include "link/serial_open_error.h"
 
 #include <QDateTime>
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
+
+#include <functional>
 
 class TComPortDriver;
 
@@ -14,6 +18,17 @@ class TComPortDriver;
  * every retry interval; as soon as the path is there again (the same path,
  * or the same /dev/serial/by-id/ name, which follows the adapter) it reopens
  * the port, and data flow on through the driver's receive handler.
+ *
+ * Only the device the link was started on is taken up again: its identity
+ * (by-id name, USB vendor, product and serial number) is remembered at the
+ * start, and a different device that appears at the path is reported
+ * through reopenFailed() and left alone. Devices the system tells nothing
+ * about (built-in UARTs, pseudo-terminals) are taken up by their path.
+ *
+ * After each open it looks for other programs that hold the device too
+ * (otherReaders()), and it tells when no meter data has come for
+ * silenceLimit() since (silent()); the owner reports each frame it decoded
+ * through frameDecoded().
  *
  * It never waits and never shows anything: the owner shows the signals.
  * Whoever assembles frames should start afresh at reopened(), so that bytes
@@ -64,16 +79,44 @@ public:
     /** Looks for the lost device once (the retry timer calls it). */
     void retry();
 
+    /** The device the link was started on, as the system told at the start. */
+    const SerialDeviceIdentity& identity() const { return identity_; }
+    /** Replaces how a device's identity is learnt (tests). */
+    void setIdentify(std::function<SerialDeviceIdentity(const QString& devicePath)> identify);
+
+    /** "name (pid N)" of the other programs that held the device at the last open. */
+    const QStringList& otherReaders() const { return otherReaders_; }
+    /** The notice for otherReaders(): another program also reads this port. */
+    QString otherReadersMessage() const;
+
+    /** How long an open link may bring no meter data before silent(); 5 s. */
+    int silenceLimit() const { return silenceLimit_; }
+    void setSilenceLimit(int milliseconds);
+    /** The owner decoded a frame: the link brings meter data. */
+    void frameDecoded();
+    /** The notice for silent(): no meter data, and what to check. */
+    static QString silenceMessage(const QString& devicePath, int seconds, const QString& variant);
+
 signals:
     /** The open device went away; the port is closed and the device is looked for. */
     void lost(const QDateTime& when);
     /** The lost device came back and the port is open again. */
     void reopened(const QDateTime& when);
-    /** The device path is there again but cannot be opened yet; sent when the reason changes. */
+    /**
+     * The device path is there again but cannot be opened yet, or another
+     * device is there (Kind::OtherDevice); sent when the reason changes.
+     */
     void reopenFailed(const SerialOpenError& error);
+    /** Other programs hold the device just opened (otherReaders()); readings may be split with them. */
+    void sharedWithOthers(const QStringList& readers);
+    /** No meter data has come for silenceLimit() since the device was opened. */
+    void silent();
 
 private:
     void handleLost();
+    /** After each successful open: who else holds the device, and the wait for data. */
+    void opened();
+    void failedTry(const SerialOpenError& error);
 
     TComPortDriver& driver_;
     QTimer retryTimer_;
@@ -85,4 +128,9 @@ private:
     QDateTime lostAt_;
     QDateTime reopenedAt_;
     int lossCount_ = 0;
+    SerialDeviceIdentity identity_;
+    std::function<SerialDeviceIdentity(const QString&)> identify_;
+    QStringList otherReaders_;
+    int silenceLimit_ = 5000;
+    QTimer silenceTimer_;
 };

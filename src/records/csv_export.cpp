@@ -1,6 +1,7 @@
 #include "records/csv_export.h"
 
 #include "decode/unit_glyphs.h"
+#include "records/csv_row_writer.h"
 #include "records/job_progress.h"
 #include "records/journal_store.h"
 #include "records/paradox_value.h"
@@ -70,7 +71,7 @@ QString CsvExport::valueText(const QString& value)
     return plain;
 }
 
-QByteArray CsvExport::bytes(const RecordsTable& table, const QList<QDateTime>& stamps)
+QByteArray CsvExport::bytes(const RecordsTable& table, const RowStamps& stamps)
 {
     if (!table.isOpen())
         throw TableStoreError(QStringLiteral("Cannot perform this operation on a closed dataset"));
@@ -89,37 +90,28 @@ void CsvExport::checkFields(const RecordsSnapshot& rows)
 }
 
 void CsvExport::write(
-    QIODevice& out, const RecordsSnapshot& rows, const QList<QDateTime>& stamps, JobProgress* progress)
+    QIODevice& out, const RecordsSnapshot& rows, const RowStamps& stamps, JobProgress* progress)
 {
     checkFields(rows);
-    QList<int> fields;
-    for (const char* name : kFields)
-        fields.append(rows.fieldIndex(QLatin1String(name)));
-    const FieldDef& timeField = rows.fields()[fields[1]];
-    const int timeOffset = rows.fieldOffset(fields[1]);
-
-    constexpr qsizetype kFlushAt = 1 << 20;
+    CsvRowWriter writer(rows, stamps);
+    constexpr size_t kFlushAt = 1 << 20;
     constexpr qint64 kRowsPerStep = 4096;
-    QByteArray buffer;
+    std::string buffer;
     buffer.reserve(kFlushAt + 4096);
     const auto flush = [&] {
-        if (out.write(buffer) != buffer.size())
+        if (out.write(buffer.data(), qint64(buffer.size())) != qint64(buffer.size()))
             throw TableStoreError(out.errorString());
         buffer.clear();
     };
-    appendLine(buffer, columnNames());
+    const QByteArray header = line(columnNames());
+    buffer.append(header.constData(), size_t(header.size()));
     const qint64 count = rows.rowCount();
     if (progress)
         progress->setTotal(count);
     for (qint64 row = 0; row < count; ++row) {
         if (progress && row % kRowsPerStep == 0)
             progress->advance(row);
-        const QDateTime stamp = row < stamps.size() ? stamps[row] : QDateTime();
-        const QTime time = ParadoxValue::toVariant(timeField, rows.rows().row(row) + timeOffset).toTime();
-        appendLine(buffer,
-            { rows.displayText(row, fields[0]), dateTimeText(stamp, time), rows.displayText(row, fields[2]),
-                valueText(rows.displayText(row, fields[3])),
-                UnitGlyphs::toDisplay(rows.displayText(row, fields[4])), rows.displayText(row, fields[5]) });
+        writer.append(buffer, row);
         if (buffer.size() >= kFlushAt)
             flush();
     }

@@ -10,6 +10,7 @@ class JobProgress;
 class QIODevice;
 class RecordsSnapshot;
 class RecordsTable;
+class RowStamps;
 struct LoggedRow;
 
 /**
@@ -40,20 +41,21 @@ public:
     /** The six fields of a row as the reading log logged it. */
     static QStringList fields(const LoggedRow& row);
     /**
-     * The whole file for @p table, with @p stamps giving each row's date-time
-     * (null, or missing, for rows without one). Throws TableStoreError when
-     * the table is closed or lacks one of the fields.
+     * The whole file for @p table, with @p stamps dating its rows (rows
+     * without a date have their time of day alone). Throws TableStoreError
+     * when the table is closed or lacks one of the fields.
      */
-    static QByteArray bytes(const RecordsTable& table, const QList<QDateTime>& stamps);
+    static QByteArray bytes(const RecordsTable& table, const RowStamps& stamps);
 
     /** Throws TableStoreError "Field '%s' not found" when @p rows lack a field the file needs. */
     static void checkFields(const RecordsSnapshot& rows);
 
     /**
-     * Writes the file for @p rows to @p out as it walks them, through a
-     * buffer of fixed size. Throws TableStoreError when a field is missing or
-     * @p out fails, and JobCancelled when @p progress (rows) is cancelled.
+     * Writes the file for @p rows, dated by @p stamps, to @p out as it walks
+     * them, through a buffer of fixed size. Throws TableStoreError when a
+     * field is missing or @p out fails, and JobCancelled when @p progress
+     * (rows) is cancelled.
      */
-    static void write(QIODevice& out, const RecordsSnapshot& rows, const QList<QDateTime>& stamps,
+    static void write(QIODevice& out, const RecordsSnapshot& rows, const RowStamps& stamps,
         JobProgress* progress = nullptr);
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 const QList<ReadingLog::LimitItem>& ReadingLog::limitItems()
 {
@@ -126,6 +127,11 @@ void ReadingLog::restoreRows(const QList<LoggedRow>& rows)
         lastLoggedKey_ = row.value + row.acDc + row.unit + row.autoText;
         chart_.addPoint(row.chartValue);
     }
+}
+
+void ReadingLog::continueNumberingAfter(qint64 largest)
+{
+    recordNo_ = qint32(std::clamp<qint64>(largest, 0, std::numeric_limits<qint32>::max() - 1) + 1);
 }
 
 void ReadingLog::setRecordLimit(qint32 limit)

@@ -90,6 +90,12 @@ public:
      */
     void restoreRows(const QList<LoggedRow>& rows);
 
+    /**
+     * An older table was opened: readings logged into it are numbered on
+     * from @p largest, its largest record number, so no number repeats.
+     */
+    void continueNumberingAfter(qint64 largest);
+
     void setRecordLimit(qint32 limit);
     qint32 RecordLimit() const { return recordLimit_; }
     qint32 RecordNo() const { return recordNo_; }

@@ -217,8 +217,8 @@ FileOutcome RecordFiles::SaveTableAsDB(
     return {};
 }
 
-FileOutcome RecordFiles::SaveTableAsCsv(const RecordsSnapshot& rows, const QList<QDateTime>& stamps,
-    const QString& fileName, JobProgress* progress)
+FileOutcome RecordFiles::SaveTableAsCsv(
+    const RecordsSnapshot& rows, const RowStamps& stamps, const QString& fileName, JobProgress* progress)
 {
     try {
         CsvExport::checkFields(rows);
@@ -243,7 +243,7 @@ FileOutcome RecordFiles::SaveTableAsCsv(const RecordsSnapshot& rows, const QList
 }
 
 FileOutcome RecordFiles::SaveTableAsCsv(
-    const RecordsTable& table, const QList<QDateTime>& stamps, const QString& fileName)
+    const RecordsTable& table, const RowStamps& stamps, const QString& fileName)
 {
     if (!table.isOpen())
         return failure(TextExport::failureMessage(fileName) + QStringLiteral("\n\n") + closedTableMessage());
@@ -257,8 +257,13 @@ FileOutcome RecordFiles::SaveTableAsDB(const RecordsTable& table, const QString&
     return SaveTableAsDB(table.snapshot(), fileName);
 }
 
-FileOutcome RecordFiles::saveRows(const RecordsSnapshot& rows, const QString& fileName, JobProgress* progress,
-    const QList<QDateTime>& stamps)
+FileOutcome RecordFiles::saveRows(const RecordsSnapshot& rows, const QString& fileName, JobProgress* progress)
+{
+    return saveDated(rows, rows.stamps(), fileName, progress);
+}
+
+FileOutcome RecordFiles::saveDated(
+    const RecordsSnapshot& rows, const RowStamps& stamps, const QString& fileName, JobProgress* progress)
 {
     switch (formatFor(fileName)) {
     case Format::Paradox:
@@ -271,12 +276,19 @@ FileOutcome RecordFiles::saveRows(const RecordsSnapshot& rows, const QString& fi
     return SaveTableAsText(rows, fileName, progress);
 }
 
-FileOutcome RecordFiles::save(RecordsTable& table, const QString& fileName, const QList<QDateTime>& stamps)
+FileOutcome RecordFiles::save(RecordsTable& table, const QString& fileName)
+{
+    if (!table.isOpen())
+        return failure(TextExport::failureMessage(fileName) + QStringLiteral("\n\n") + closedTableMessage());
+    return save(table, fileName, table.snapshot().stamps());
+}
+
+FileOutcome RecordFiles::save(RecordsTable& table, const QString& fileName, const RowStamps& stamps)
 {
     if (!table.isOpen())
         return failure(TextExport::failureMessage(fileName) + QStringLiteral("\n\n") + closedTableMessage());
     const RecordsSnapshot rows = table.snapshot();
-    FileOutcome outcome = saveRows(rows, fileName, nullptr, stamps);
+    FileOutcome outcome = saveDated(rows, stamps, fileName, nullptr);
     if (outcome.ok)
         table.markSaved(rows);
     return outcome;

@@ -2,6 +2,7 @@
 
 #include "records/paradox_field.h"
 #include "records/records_table.h"
+#include "records/row_stamps.h"
 
 #include <QDateTime>
 #include <QList>
@@ -94,29 +95,31 @@ public:
     static FileOutcome SaveTableAsDB(const RecordsTable& table, const QString& fileName);
 
     /**
-     * Saves @p rows in the format the name asks for, @p stamps dating them
-     * for the CSV format. Runs on any thread; the caller marks the rows
-     * saved on success (RecordsTable::markSaved()).
+     * Saves @p rows in the format the name asks for, the CSV format dating
+     * them as the table kept them (RecordsSnapshot::stamps()). Runs on any
+     * thread; the caller marks the rows saved on success
+     * (RecordsTable::markSaved()).
      */
-    static FileOutcome saveRows(const RecordsSnapshot& rows, const QString& fileName, JobProgress* progress,
-        const QList<QDateTime>& stamps = {});
+    static FileOutcome saveRows(const RecordsSnapshot& rows, const QString& fileName, JobProgress* progress);
 
     /**
-     * Writes the table as CSV with date and time, @p stamps giving each row's
-     * date-time (null for rows without one), and reports the outcome either way.
+     * Writes the table as CSV with date and time, @p stamps dating its rows
+     * (rows without a date have their time of day alone), and reports the
+     * outcome either way.
      */
     static FileOutcome SaveTableAsCsv(
-        const RecordsTable& table, const QList<QDateTime>& stamps, const QString& fileName);
+        const RecordsTable& table, const RowStamps& stamps, const QString& fileName);
     /** The same, streamed from @p rows; cancelling @p progress leaves an existing file untouched. */
-    static FileOutcome SaveTableAsCsv(const RecordsSnapshot& rows, const QList<QDateTime>& stamps,
+    static FileOutcome SaveTableAsCsv(const RecordsSnapshot& rows, const RowStamps& stamps,
         const QString& fileName, JobProgress* progress = nullptr);
 
     /**
      * Saves in the format the name asks for; on success the table's rows
-     * count as saved. @p stamps serve the CSV format only.
+     * count as saved. The CSV format dates the rows as the table kept them.
      */
-    static FileOutcome save(
-        RecordsTable& table, const QString& fileName, const QList<QDateTime>& stamps = {});
+    static FileOutcome save(RecordsTable& table, const QString& fileName);
+    /** The same, with @p stamps dating the rows of a CSV file. */
+    static FileOutcome save(RecordsTable& table, const QString& fileName, const RowStamps& stamps);
 
     /**
      * Reads and checks @p fileName first (readForOpen()); only when that
@@ -128,4 +131,8 @@ public:
 
     /** Field the copy's primary index is built over. */
     static QString primaryIndexField() { return QStringLiteral("Not"); }
+
+private:
+    static FileOutcome saveDated(
+        const RecordsSnapshot& rows, const RowStamps& stamps, const QString& fileName, JobProgress* progress);
 };

@@ -1,11 +1,7 @@
 #include "records/records_journal.h"
 
 #include "records/journal.h"
-#include "records/paradox_value.h"
-#include "records/records_snapshot.h"
-#include "records/records_table.h"
 
-#include <QHash>
 #include <QLocale>
 
 RecordsJournal::RecordsJournal(Journal& journal, QString variant)
@@ -14,10 +10,9 @@ RecordsJournal::RecordsJournal(Journal& journal, QString variant)
 {
 }
 
-void RecordsJournal::beginTable(const QString& table, qint64 baseRows)
+void RecordsJournal::beginTable(const QString& table, qint64 /*baseRows: not journaled*/)
 {
     log_ = journal_.startLog(QDateTime::currentDateTime(), source_, variant_, table);
-    baseRows_ = baseRows;
 }
 
 void RecordsJournal::setSource(const QString& source)
@@ -56,37 +51,6 @@ void RecordsJournal::emptied(const QString& table)
 void RecordsJournal::stopped()
 {
     journal_.commit();
-}
-
-QList<QDateTime> RecordsJournal::stamps(const RecordsTable& table)
-{
-    return stampLookup().stamps(table.snapshot());
-}
-
-RecordsJournal::StampLookup RecordsJournal::stampLookup() const
-{
-    StampLookup lookup;
-    lookup.journal_ = &journal_;
-    lookup.log_ = log_;
-    lookup.baseRows_ = baseRows_;
-    return lookup;
-}
-
-QList<QDateTime> RecordsJournal::StampLookup::stamps(const RecordsSnapshot& table) const
-{
-    QList<QDateTime> stamps(table.rowCount());
-    const int no = table.fieldIndex(QStringLiteral("No"));
-    if (!log_ || no < 0)
-        return stamps;
-    // Matched by number: a log numbers its rows once each.
-    QHash<qint32, QDateTime> byNumber;
-    for (const auto& [number, stamp] : journal_->stamps(log_))
-        byNumber.insert(number, stamp);
-    const FieldDef& field = table.fields()[no];
-    for (qint64 i = baseRows_; i < table.rowCount(); ++i)
-        stamps[i] = byNumber.value(
-            ParadoxValue::toVariant(field, table.rows().row(i) + table.fieldOffset(no)).toInt());
-    return stamps;
 }
 
 std::optional<RecordsJournal::Offer> RecordsJournal::offer()

@@ -9,8 +9,6 @@
 #include <optional>
 
 class Journal;
-class RecordsSnapshot;
-class RecordsTable;
 
 /**
  * Keeps the journal in step with the records table: one log for each table
@@ -54,29 +52,6 @@ public:
 
     qint64 currentLog() const { return log_; }
 
-    /**
-     * For each row of @p table, its date-time from the journal; a null one
-     * for rows read from the table's file and rows the journal does not have.
-     */
-    QList<QDateTime> stamps(const RecordsTable& table);
-
-    /**
-     * The current log, taken on the user-interface thread, to look the
-     * stamps of a snapshot up on another thread (a save's worker).
-     */
-    class StampLookup {
-    public:
-        /** For each row of @p rows, its date-time from the journal, as stamps() gives it. */
-        QList<QDateTime> stamps(const RecordsSnapshot& rows) const;
-
-    private:
-        friend class RecordsJournal;
-        Journal* journal_ = nullptr;
-        qint64 log_ = 0;
-        qint64 baseRows_ = 0;
-    };
-    StampLookup stampLookup() const;
-
     /** What the journal holds from programs that ended without saving, if anything. */
     std::optional<Offer> offer();
     /** "N readings logged on <date> from <time> to <time> were not saved. Restore them?" */
@@ -91,5 +66,4 @@ private:
     QString variant_;
     QString source_;
     qint64 log_ = 0;
-    qint64 baseRows_ = 0;
 };

@@ -3,11 +3,12 @@
 #include "records/paradox_value.h"
 
 RecordsSnapshot::RecordsSnapshot(
-    QVector<FieldDef> fields, ParadoxRows rows, QString timeFormat, quint64 generation)
+    QVector<FieldDef> fields, ParadoxRows rows, QString timeFormat, quint64 generation, RowStamps stamps)
     : fields_(std::move(fields))
     , rows_(std::move(rows))
     , timeFormat_(std::move(timeFormat))
     , generation_(generation)
+    , stamps_(std::move(stamps))
 {
     int offset = 0;
     for (const FieldDef& f : fields_) {
@@ -18,7 +19,7 @@ RecordsSnapshot::RecordsSnapshot(
 
 RecordsSnapshot RecordsSnapshot::share() const
 {
-    return RecordsSnapshot(fields_, rows_.snapshot(), timeFormat_, generation_);
+    return RecordsSnapshot(fields_, rows_.snapshot(), timeFormat_, generation_, stamps_);
 }
 
 int RecordsSnapshot::fieldIndex(const QString& name) const

@@ -2,6 +2,7 @@
 
 #include "records/paradox_field.h"
 #include "records/paradox_rows.h"
+#include "records/row_stamps.h"
 
 #include <QString>
 #include <QVector>
@@ -15,7 +16,8 @@
 class RecordsSnapshot {
 public:
     RecordsSnapshot() = default;
-    RecordsSnapshot(QVector<FieldDef> fields, ParadoxRows rows, QString timeFormat, quint64 generation);
+    RecordsSnapshot(QVector<FieldDef> fields, ParadoxRows rows, QString timeFormat, quint64 generation,
+        RowStamps stamps = {});
     RecordsSnapshot(RecordsSnapshot&&) noexcept = default;
     RecordsSnapshot& operator=(RecordsSnapshot&&) noexcept = default;
     /** Another view of the same rows, for another thread. */
@@ -30,6 +32,8 @@ public:
     const ParadoxRows& rows() const { return rows_; }
     /** The format time fields are shown in. */
     const QString& timeFormat() const { return timeFormat_; }
+    /** The date-time each logged row was logged at, as the table kept it. */
+    const RowStamps& stamps() const { return stamps_; }
 
     /** Text a grid or a text export shows for a field ("" when empty). */
     QString displayText(qint64 row, int field) const;
@@ -43,4 +47,5 @@ private:
     ParadoxRows rows_;
     QString timeFormat_;
     quint64 generation_ = 0;
+    RowStamps stamps_;
 };

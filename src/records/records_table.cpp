@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace {
@@ -60,6 +61,8 @@ struct RecordsTable::State {
     QVector<int> offsets;
     ParadoxRows rows;
     QByteArray pending;
+    QDateTime pendingStamp;
+    RowStamps stamps;
     bool appending = false;
     qint64 savedRows = 0;
     QString timeFormat = longTimeFormat();
@@ -101,6 +104,30 @@ const QVector<FieldDef>& RecordsTable::Loaded::fields() const
 qint64 RecordsTable::Loaded::rowCount() const
 {
     return d_->table.rows.count();
+}
+
+qint64 RecordsTable::Loaded::largestNumber() const
+{
+    const QVector<FieldDef>& fields = d_->table.header.fields;
+    int offset = 0;
+    const FieldDef* number = nullptr;
+    for (const FieldDef& f : fields) {
+        if (f.name.compare(QLatin1String("No"), Qt::CaseInsensitive) == 0) {
+            number = &f;
+            break;
+        }
+        offset += f.size;
+    }
+    if (!number
+        || (number->type != FieldType::Short && number->type != FieldType::Long
+            && number->type != FieldType::AutoInc))
+        return 0;
+    const ParadoxRows& rows = d_->table.rows;
+    qint64 largest = 0;
+    for (qint64 i = 0; i < rows.count(); ++i)
+        if (const auto v = ParadoxValue::readInt(rows.row(i) + offset, number->size))
+            largest = std::max(largest, *v);
+    return largest;
 }
 
 RecordsTable::Loaded RecordsTable::load(
@@ -166,6 +193,7 @@ void RecordsTable::replaceWith(Loaded&& loaded)
     d_->offsets = std::move(offsets);
     d_->rows = std::move(in->table.rows);
     d_->pending = std::move(pending);
+    d_->stamps.clear();
     d_->appending = false;
     d_->savedRows = d_->rows.count();
     ++d_->generation;
@@ -185,6 +213,7 @@ void RecordsTable::close()
     d_->fields.clear();
     d_->offsets.clear();
     d_->rows.clear();
+    d_->stamps.clear();
     d_->appending = false;
     d_->savedRows = 0;
     ++d_->generation;
@@ -220,7 +249,17 @@ void RecordsTable::append()
         throw TableStoreError(
             QStringLiteral("The records table is full: it holds at most %L1 records.").arg(maxRows));
     d_->pending.fill('\0');
+    d_->pendingStamp = {};
     d_->appending = true;
+}
+
+void RecordsTable::setStamp(const QDateTime& stamp)
+{
+    if (!isOpen())
+        failClosed();
+    if (!d_->appending)
+        throw TableStoreError(QStringLiteral("Dataset not in edit or insert mode"));
+    d_->pendingStamp = stamp;
 }
 
 std::pair<const FieldDef*, char*> RecordsTable::pendingField(const QString& name)
@@ -290,6 +329,7 @@ void RecordsTable::post()
     d_->rows.append(d_->pending.constData());
     d_->appending = false;
     const qint64 row = d_->rows.count() - 1;
+    d_->stamps.set(row, d_->pendingStamp);
     emit rowsAppended(row, row);
 }
 
@@ -307,6 +347,7 @@ void RecordsTable::emptyTable()
     if (!isOpen())
         failClosed();
     d_->rows.clear();
+    d_->stamps.clear();
     d_->appending = false;
     d_->savedRows = 0;
     ++d_->generation;
@@ -375,7 +416,7 @@ RecordsSnapshot RecordsTable::snapshot() const
 {
     if (!isOpen())
         failClosed();
-    return RecordsSnapshot(d_->fields, d_->rows.snapshot(), d_->timeFormat, d_->generation);
+    return RecordsSnapshot(d_->fields, d_->rows.snapshot(), d_->timeFormat, d_->generation, d_->stamps);
 }
 
 QString RecordsTable::findTemplate()

@@ -40,6 +40,12 @@ public:
         QString path() const;
         const QVector<FieldDef>& fields() const;
         qint64 rowCount() const;
+        /**
+         * The largest record number in the field "No" (any case), so that
+         * rows logged into the table go on after it; 0 when no row carries
+         * one. Walks every row: call it where the table was read.
+         */
+        qint64 largestNumber() const;
 
     private:
         friend class RecordsTable;
@@ -103,6 +109,12 @@ public:
     void setField(const QString& name, qint64 value);
     void setField(const QString& name, double value);
     void setField(const QString& name, QTime value);
+    /**
+     * The full local date-time the row being appended was logged at, kept
+     * beside the rows in memory (the time field holds the time of day only)
+     * for the CSV export. Rows without one carry no date.
+     */
+    void setStamp(const QDateTime& stamp);
     /** Adds the row being appended to the table and emits rowsAppended(). */
     void post();
 

@@ -25,6 +25,7 @@ void RecordsTableSink::appendToTable(const LoggedRow& row)
     table_.setField(QStringLiteral("DC/AC"), row.acDc);
     table_.setField(QStringLiteral("unit"), row.unit);
     table_.setField(QStringLiteral("Auto"), row.autoText);
+    table_.setStamp(row.stamp);
     table_.post();
 }
 

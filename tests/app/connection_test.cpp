@@ -4,6 +4,7 @@
 #include "link/serial_link_supervisor.h"
 #include "records/trend_chart_widget.h"
 #include "support/pty_pair.h"
+#include "support/socat_link.h"
 #include "support/window_fixture.h"
 
 #include <QAction>
@@ -89,8 +90,11 @@ TEST_F(Connection, PortThatCannotBeOpenedSaysWhyAndStaysStopped)
     QFile notes(plainFile);
     ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
     notes.close();
-    testsupport::PtyPair held;
-    ASSERT_TRUE(held.isValid());
+    // A line whose far end is socat, held by another driver.
+    if (!testsupport::SocatLink::available())
+        GTEST_SKIP() << "socat is not installed (scripts/setup installs it)";
+    testsupport::SocatLink held(folder());
+    ASSERT_TRUE(held.start());
     TComPortDriver holder(std::make_unique<QtSerialPortIo>(),
         ComPortDeviceMap([&](const QString&) { return held.devicePath(); }));
     ASSERT_TRUE(holder.OpenPort());

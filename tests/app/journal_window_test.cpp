@@ -202,8 +202,8 @@ TEST_F(JournalWindow, DamagedJournalIsSetAsideAndTheProgramStarts)
     EXPECT_EQ(w->journal().rows(w->recordsJournal().currentLog()).size(), 4);
 }
 
-// The CSV dates each logged row from the journal; rows opened from a file
-// have their time of day only.
+// The CSV dates each logged row with the date-time the journal holds for it;
+// rows opened from a file have their time of day only.
 TEST_F(JournalWindow, CsvSaveDatesLoggedRowsFromTheJournal)
 {
     auto w = startWindow();

@@ -158,7 +158,7 @@ TEST(OpenUnderMemoryCapChild, OpensTheGivenTable)
         GTEST_SKIP() << "runs only as the child of OpenUnderMemoryCap";
     auto scriptedAsker = std::make_unique<testsupport::ScriptedAsker>();
     auto asked = scriptedAsker->asked;
-    scriptedAsker->answers->push_back(QMessageBox::Yes); // drop the five unsaved rows
+    auto answers = scriptedAsker->answers;
     TFCOMM window(BuildVariant::shipped(), std::move(scriptedAsker));
     window.setTerminateHandler([] {});
     auto dialogs = std::make_unique<testsupport::ScriptedFileDialogs>();
@@ -169,6 +169,8 @@ TEST(OpenUnderMemoryCapChild, OpensTheGivenTable)
     window.T20VDB->open(testsupport::copyRecordsTemplate(QDir::currentPath()));
     testsupport::appendRows(*window.T20VDB, testsupport::sampleRows());
     asked->clear();
+    answers->clear();
+    answers->push_back(QMessageBox::Yes); // drop the five unsaved rows
     window.OpenDataFiles->click();
     QCoreApplication::processEvents();
 

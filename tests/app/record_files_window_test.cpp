@@ -4,6 +4,7 @@
 #include "records/record_files.h"
 #include "records/records_table.h"
 #include "records/text_export.h"
+#include "session/reading_pipeline.h"
 #include "support/records_fixture.h"
 #include "support/scripted_asker.h"
 #include "support/scripted_file_dialogs.h"
@@ -118,6 +119,55 @@ TEST_F(RecordFilesWindow, OpenKeepsTheRowsWhenTheUserSaysNo)
     EXPECT_EQ(asked->size(), 1u);
     EXPECT_EQ(table().path(), before);
     EXPECT_EQ(table().rowCount(), 7);
+}
+
+// Readings logged into an opened table number on after its largest number,
+// wherever that row stands, so a saved file never holds a number twice.
+TEST_F(RecordFilesWindow, RowsLoggedAfterOpenNumberOnAfterTheOpenedTable)
+{
+    struct Case {
+        const char* name;
+        QList<qint64> numbers; ///< of the table that is opened, in its order
+        qint64 next;
+    };
+    QList<qint64> twentySeven;
+    for (qint64 n = 1; n <= 27; ++n)
+        twentySeven << n;
+    const Case cases[] = {
+        { "27 rows", twentySeven, 28 },
+        { "largest not last", { 3, 40, 12 }, 41 },
+        { "empty table", {}, 1 },
+    };
+    const auto logReadings = [this](int count) {
+        window->checksystem->setChecked(true);
+        window->RecordSI->setChecked(false);
+        for (int i = 0; i < count; ++i)
+            window->framer().H40VRData(testsupport::modeFrameBytes("11234B00A"));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordsTable source;
+        source.open(testsupport::copyRecordsTemplate(dir.path(), QStringLiteral("source.DB")));
+        QList<SampleRow> rows;
+        for (qint64 n : c.numbers)
+            rows << SampleRow { n, QTime(9, 0, 0), QStringLiteral("DC"), QStringLiteral("1,000"), 1000,
+                QStringLiteral("V"), QStringLiteral("AUTO") };
+        testsupport::appendRows(source, rows);
+        const QString opened = file(QStringLiteral("opened.db"));
+        source.copyTo(opened);
+        source.close();
+
+        logReadings(5); // the window's own count runs ahead of the opened table's
+        answers->push_back(QMessageBox::Yes);
+        open(opened);
+        ASSERT_EQ(table().path(), opened);
+        logReadings(2);
+        const QList<SampleRow> now = testsupport::readRows(table());
+        ASSERT_EQ(now.size(), c.numbers.size() + 2);
+        EXPECT_EQ(now[now.size() - 2].no, c.next);
+        EXPECT_EQ(now.last().no, c.next + 1);
+        table().open(testsupport::copyRecordsTemplate(dir.path(), QStringLiteral("fresh.DB")));
+    }
 }
 
 TEST_F(RecordFilesWindow, CancelledDialogsChangeNothing)

@@ -9,8 +9,11 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -160,6 +163,98 @@ TEST_F(SerialReconnect, StoppingWhileLostReturnsToTheStoppedLook)
     ASSERT_TRUE(line->start());
     QTest::qWait(3 * w->serialLink()->retryInterval());
     EXPECT_FALSE(w->COMM2->IsOpen()) << "a stopped link was taken up";
+}
+
+// A port that brings nothing: the panel is faded from the connect on, so the
+// start-up digits are not taken for a reading, and after 5 s a notice that
+// waits for nobody says what to check; the first frame takes both away.
+TEST_F(SerialReconnect, SilentPortIsSaidAfterFiveSecondsAndThePanelFadedUntilAFrame)
+{
+    EXPECT_TRUE(w->readingShownStale()) << "the start-up digits look like a reading";
+    QTest::qWait(4000);
+    EXPECT_FALSE(w->silenceNotice().isShowing()) << "said too early";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->silenceNotice().isShowing(); }, 2500));
+    const QString text = w->silenceNotice().text();
+    EXPECT_TRUE(
+        text.startsWith(QStringLiteral("No meter data has come from %1 for 5 s").arg(line->devicePath())))
+        << text.toStdString();
+    for (const char* check : { "the meter is on", "its data output is switched on", "is the meter's port",
+             "mode frames at 2400 baud" })
+        EXPECT_TRUE(text.contains(QLatin1String(check))) << check;
+    EXPECT_EQ(w->silenceNotice().timesShown(), 1);
+    EXPECT_TRUE(asked().empty()) << "nothing waits for a click";
+
+    sendFrames(1, 1);
+    ASSERT_TRUE(rowsReach(1));
+    EXPECT_FALSE(w->silenceNotice().isShowing());
+    EXPECT_FALSE(w->readingShownStale());
+}
+
+// A program that opened the port before, without asking for it alone, keeps
+// reading from it: one notice names it by its whole name, without waiting.
+TEST_F(SerialReconnect, AnotherReaderOnThePortIsNamed)
+{
+    w->COMCon->click(); // stopped; the other program comes first
+    const QString reader = QDir(folder()).filePath(QStringLiteral("a-long-meter-reader-name"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), reader));
+    QProcess other;
+    other.setStandardInputFile(line->devicePath());
+    other.start(reader, { QStringLiteral("30") });
+    ASSERT_TRUE(other.waitForStarted());
+    w->COMCon->click();
+    ASSERT_TRUE(w->COMM2->IsOpen());
+    EXPECT_TRUE(w->readersNotice().isShowing());
+    EXPECT_EQ(w->readersNotice().text().toStdString(),
+        QStringLiteral("The serial link to %1 is open, but another program also reads this port: "
+                       "a-long-meter-reader-name (pid %2); readings may be missing.")
+            .arg(line->devicePath())
+            .arg(other.processId())
+            .toStdString());
+    EXPECT_TRUE(asked().empty());
+    other.kill();
+    other.waitForFinished();
+}
+
+// After a loss, another device at the same path is not taken up; the link
+// notice names both, and the device the link was started on is taken up.
+TEST_F(SerialReconnect, ADifferentDeviceAtThePathIsNotTakenUp)
+{
+    const auto identity = [](const char* serial) {
+        SerialDeviceIdentity id;
+        id.vendorId = QStringLiteral("0403");
+        id.productId = QStringLiteral("6001");
+        id.serial = QLatin1String(serial);
+        id.product = QStringLiteral("FT232R USB UART");
+        return id;
+    };
+    SerialDeviceIdentity atPath = identity("A10K1234");
+    w->serialLink()->setIdentify([&atPath](const QString&) { return atPath; });
+    w->COMCon->click();
+    w->COMCon->click(); // started again, on the adapter A10K1234
+    sendFrames(1, 1);
+    ASSERT_TRUE(rowsReach(1));
+    unplug();
+    atPath = identity("B20X9876");
+    ASSERT_TRUE(line->start());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return w->linkNotice().text().startsWith(QLatin1String("A different device")); }, 3000));
+    EXPECT_EQ(w->linkNotice().text(),
+        QStringLiteral(
+            "A different device appeared at ttyMeter: FT232R USB UART (USB 0403:6001, serial B20X9876); "
+            "not taken up. The serial link waits for FT232R USB UART (USB 0403:6001, serial A10K1234) "
+            "at %1.")
+            .arg(line->devicePath()));
+    sendFrames(2, 3);
+    QTest::qWait(300);
+    EXPECT_EQ(w->T20VDB->rowCount(), 1) << "readings of a stranger were logged";
+    EXPECT_EQ(w->serialLink()->state(), SerialLinkSupervisor::State::Lost);
+
+    atPath = identity("A10K1234");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return w->serialLink()->state() == SerialLinkSupervisor::State::Open; }, 4000));
+    sendFrames(4, 4);
+    ASSERT_TRUE(rowsReach(2));
+    EXPECT_TRUE(asked().empty());
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 #include "support/window_fixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -165,7 +168,7 @@ TEST_F(Window, ExitButtonAsksAndCountsUnsavedRows)
         EXPECT_EQ(box.icon, QMessageBox::Information);
         EXPECT_EQ(box.buttons, QMessageBox::Yes | QMessageBox::No);
         const QStringList lines = box.text.split('\n');
-        EXPECT_EQ(lines.front(), QString::fromUtf8("Are you ensure to exit the program\xEF\xBC\x9F"));
+        EXPECT_EQ(lines.front(), TFCOMM::exitQuestionText());
         if (c.unsavedRows > 0) {
             ASSERT_EQ(lines.size(), 2);
             EXPECT_TRUE(lines[1].startsWith(QString::number(c.unsavedRows) + " records"))
@@ -176,6 +179,25 @@ TEST_F(Window, ExitButtonAsksAndCountsUnsavedRows)
         EXPECT_EQ(terminated(), c.ends ? 1 : 0);
         EXPECT_EQ(w->T20VDB->isOpen(), !c.ends) << "the table stays open on No";
     }
+}
+
+// The designed full-width question mark only where the box's font, or a
+// fallback of it, can draw it: never a missing-glyph box.
+TEST(ExitQuestion, EveryCharacterIsDrawnInTheFontOfTheBox)
+{
+    QList<QFont> fonts { QApplication::font("QMessageBox") };
+    for (const QString& family : QFontDatabase::families())
+        fonts << QFont(family);
+    for (const QFont& font : fonts) {
+        SCOPED_TRACE(font.family().toStdString());
+        const QString text = TFCOMM::exitQuestionText(font);
+        const QFontMetrics metrics(font);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Are you ensure to exit the program")));
+        for (const char32_t c : text.toUcs4())
+            EXPECT_TRUE(metrics.inFontUcs4(c)) << "no glyph for U+" << std::hex << quint32(c);
+        EXPECT_EQ(text.endsWith(QChar(0xFF1F)), metrics.inFontUcs4(0xFF1F));
+    }
+    EXPECT_EQ(TFCOMM::exitQuestionText(), TFCOMM::exitQuestionText(QApplication::font("QMessageBox")));
 }
 
 // Menu "Exit" (and the hidden exit panel) end at once only when nothing would be lost.
@@ -247,9 +269,12 @@ TEST_F(Window, RecordNewAsksBeforeDeletingUnsavedRows)
             QStringList expected;
             if (c.asks)
                 expected << TFCOMM::recordNewQuestion(c.rows);
-            if (c.empties)
-                expected << ReadingLog::recordDeletedMessage();
             EXPECT_EQ(texts, expected);
+            // Told after the rows went, in a box that does not wait.
+            EXPECT_EQ(w->recordNotice().isShowing(), c.empties);
+            if (c.empties) {
+                EXPECT_EQ(w->recordNotice().text(), ReadingLog::recordDeletedMessage());
+            }
             if (c.asks) {
                 EXPECT_EQ(asked().front().buttons, QMessageBox::Yes | QMessageBox::No);
             }

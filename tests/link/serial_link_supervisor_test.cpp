@@ -140,4 +140,50 @@ TEST_F(SerialLinkSupervisorTest, StartThatFailsStaysStoppedWithTheReason)
     EXPECT_FALSE(driver->IsOpen()) << "a start that failed is not retried behind the user's back";
 }
 
+// After a loss, a different device that appears at the same path is not
+// taken up: the link says so, naming both, and keeps waiting until the
+// device it was started on is back.
+TEST_F(SerialLinkSupervisorTest, ADifferentDeviceAtThePathIsNotTakenUp)
+{
+    const auto identity = [](const char* serial) {
+        SerialDeviceIdentity id;
+        id.byId = QStringLiteral("usb-FTDI_FT232R_USB_UART_%1-if00-port0").arg(QLatin1String(serial));
+        id.vendorId = QStringLiteral("0403");
+        id.productId = QStringLiteral("6001");
+        id.serial = QLatin1String(serial);
+        return id;
+    };
+    SerialDeviceIdentity atPath = identity("A10K1234");
+    link->setIdentify([&atPath](const QString&) { return atPath; });
+    link->setRetryInterval(50);
+    ASSERT_TRUE(link->start());
+    EXPECT_EQ(link->identity().serial, QStringLiteral("A10K1234"));
+    QSignalSpy failed(link.get(), &SerialLinkSupervisor::reopenFailed);
+    QSignalSpy reopened(link.get(), &SerialLinkSupervisor::reopened);
+
+    line->stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link->state() == SerialLinkSupervisor::State::Lost; }, 2000));
+    atPath = identity("B20X9876");
+    ASSERT_TRUE(line->start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() > 0; }, 2000));
+    QTest::qWait(300);
+    EXPECT_EQ(link->state(), SerialLinkSupervisor::State::Lost);
+    EXPECT_FALSE(driver->IsOpen()) << "a stranger was taken up";
+    EXPECT_EQ(reopened.count(), 0);
+    EXPECT_EQ(failed.count(), 1) << "said once, not at every try";
+    const SerialOpenError error = failed.first().first().value<SerialOpenError>();
+    EXPECT_EQ(error.kind, SerialOpenError::Kind::OtherDevice);
+    EXPECT_EQ(error.message(),
+        QStringLiteral(
+            "A different device appeared at ttyMeter: usb-FTDI_FT232R_USB_UART_B20X9876-if00-port0; not "
+            "taken up. The serial link waits for usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0 at %1.")
+            .arg(line->devicePath()));
+
+    // The meter's own adapter comes back at that path.
+    atPath = identity("A10K1234");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reopened.count() == 1; }, 3000));
+    EXPECT_TRUE(driver->IsOpen());
+    EXPECT_TRUE(receive("\n1234\r"));
+}
+
 } // namespace

@@ -96,8 +96,9 @@ TEST_F(ChartWindowTest, TableErrorsShowOneNoticeWithTheCountAndTheChartGoesOn)
 TEST_F(ChartWindowTest, RecordNewShowsItsMessage)
 {
     window->New1->trigger();
-    ASSERT_EQ(asked->size(), 1u);
-    EXPECT_EQ(asked->front().text, QStringLiteral(" Record deleted "));
+    EXPECT_TRUE(asked->empty()) << "nothing waits for a click";
+    EXPECT_TRUE(window->recordNotice().isShowing());
+    EXPECT_EQ(window->recordNotice().text(), QStringLiteral(" Record deleted "));
     EXPECT_EQ(window->readingLog().RecordNo(), 1);
 }
 

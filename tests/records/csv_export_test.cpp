@@ -2,11 +2,14 @@
 // independent reader (Python's csv module) parses them back.
 #include "records/csv_export.h"
 #include "records/record_files.h"
+#include "records/record_sink.h"
 #include "records/records_table.h"
+#include "records/records_table_sink.h"
 #include "support/records_fixture.h"
 #include "support/test_paths.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,7 +18,10 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <limits>
 
 namespace {
 
@@ -138,6 +144,111 @@ TEST_F(CsvExportTable, PythonsCsvModuleReadsItBack)
             path });
     ASSERT_TRUE(dates.waitForFinished(30000));
     EXPECT_EQ(dates.readAllStandardOutput().trimmed(), QByteArray("1:00:00,1:00:00,1:00:00"));
+}
+
+// Rows logged through the reading log's sink are dated as the table kept
+// them, and every line is what the headless logger writes for the same row:
+// texts that need quoting, code page characters, units switching back and
+// forth, a day and an offset changing, and a row restored from the journal.
+TEST(CsvExportLogged, LinesEqualTheLoggersLinesForTheSameRows)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    if (!QFile::exists(QDir(testsupport::binDir()).filePath(QStringLiteral("Rk40vdb.DB"))))
+        GTEST_SKIP() << "records template not built";
+    RecordsTable table;
+    table.open(testsupport::copyRecordsTemplate(dir.path()));
+    RecordsTableSink sink(table);
+    const QTimeZone berlin(QByteArrayLiteral("Europe/Berlin"));
+    struct Logged {
+        QDateTime stamp;
+        const char* acDc;
+        const char* value;
+        const char* unit;
+        const char* autoText;
+        bool restored;
+    };
+    const Logged logged[] = {
+        { QDateTime(QDate(2026, 3, 28), QTime(23, 59, 59, 999), berlin), "DC", "-0,512", "k*", "AUTO",
+            false },
+        { QDateTime(QDate(2026, 3, 29), QTime(0, 0, 0, 1), berlin), "DC", " 1,5 ", "k*", "AUTO", false },
+        { QDateTime(QDate(2026, 3, 29), QTime(1, 59, 59), berlin), "", "25", "#", "MANU", false },
+        { QDateTime(QDate(2026, 3, 29), QTime(3, 0, 0), berlin), "AC", "1.000", "uA", "AUTO", true },
+        { QDateTime(QDate(2026, 3, 29), QTime(3, 0, 1), berlin), "A,C", "say \"1\"", "k*", "", false },
+        { QDateTime(QDate(2026, 3, 29), QTime(3, 0, 2), berlin), "DC", "\xE4,1", "&", "AUTO", false },
+        { QDateTime(QDate(2026, 3, 29), QTime(3, 0, 3), QTimeZone::utc()), "DC", "0,001", "k*", "AUTO",
+            false },
+        { QDateTime(QDate(2026, 3, 29), QTime(3, 0, 4), QTimeZone(-12600)), "DC", "0,002", ")", "MANU",
+            false },
+    };
+    QByteArray expected = CsvExport::line(CsvExport::columnNames());
+    qint32 no = 0;
+    for (const Logged& l : logged) {
+        LoggedRow row;
+        row.no = ++no;
+        row.stamp = l.stamp;
+        row.time = l.stamp.time();
+        row.acDc = QString::fromLatin1(l.acDc);
+        row.value = QString::fromLatin1(l.value);
+        row.unit = QString::fromLatin1(l.unit);
+        row.autoText = QString::fromLatin1(l.autoText);
+        if (l.restored)
+            sink.restoreRecord(row);
+        else
+            sink.appendRecord(row);
+        expected += CsvExport::line(CsvExport::fields(row));
+    }
+    const QString path = dir.filePath(QStringLiteral("logged.csv"));
+    const FileOutcome outcome = RecordFiles::save(table, path);
+    ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QList<QByteArray> got = saved.readAll().split('\n');
+    const QList<QByteArray> want = expected.split('\n');
+    ASSERT_EQ(got.size(), want.size());
+    for (qsizetype i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i].toStdString(), want[i].toStdString()) << "line " << i;
+}
+
+// A long log saves as CSV in about the time it saves as text: the dates come
+// with the rows, and the lines are formatted without a QString per field.
+TEST(CsvExportLogged, SavesInAboutTheTimeOfTheTextSave)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    if (!QFile::exists(QDir(testsupport::binDir()).filePath(QStringLiteral("Rk40vdb.DB"))))
+        GTEST_SKIP() << "records template not built";
+    RecordsTable table;
+    table.open(testsupport::copyRecordsTemplate(dir.path()));
+    RecordsTableSink sink(table);
+    const QDateTime start(QDate(2026, 3, 28), QTime(8, 0), QTimeZone(QByteArrayLiteral("Europe/Berlin")));
+    LoggedRow row;
+    row.acDc = QStringLiteral("DC");
+    row.unit = QStringLiteral("k*");
+    row.autoText = QStringLiteral("AUTO");
+    for (qint32 i = 1; i <= 300000; ++i) {
+        row.no = i;
+        row.stamp = start.addMSecs(qint64(i) * 1000);
+        row.time = row.stamp.time();
+        row.value = QString::number(i % 4000);
+        sink.appendRecord(row);
+    }
+    // The least of three runs each: other programs on the machine only add to them.
+    const auto fastest = [&](const QString& name) {
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int run = 0; run < 3; ++run) {
+            QElapsedTimer t;
+            t.start();
+            EXPECT_TRUE(RecordFiles::saveRows(table.snapshot(), dir.filePath(name), nullptr).ok);
+            best = std::min(best, t.nsecsElapsed());
+        }
+        return double(best);
+    };
+    const double text = fastest(QStringLiteral("log.txt"));
+    const double csv = fastest(QStringLiteral("log.csv"));
+    std::cout << "  300,000 rows: CSV " << csv / 1e6 << " ms, text " << text / 1e6 << " ms\n";
+    // Twice the text's time is the goal; three times leaves room for a busy machine.
+    EXPECT_LT(csv, 3 * text) << "CSV " << csv / 1e6 << " ms, text " << text / 1e6 << " ms";
 }
 
 } // namespace

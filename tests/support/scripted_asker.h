@@ -19,8 +19,12 @@ class ScriptedAsker : public MessageAsker {
 public:
     struct Asked {
         QMessageBox::Icon icon;
-        QString text;
+        QString text; ///< as the box said it at the moment of the answer
         QMessageBox::StandardButtons buttons;
+        /** Enter's and Escape's answer; NoButton where the box chooses for itself. */
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        QMessageBox::StandardButton escapeButton = QMessageBox::NoButton;
+        QString firstText; ///< as the box said it when it opened
     };
 
     /** Shared log, still readable after the window took the asker. */
@@ -33,7 +37,7 @@ public:
     QMessageBox::StandardButton ask(
         QWidget*, QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons) override
     {
-        asked->push_back({ icon, text, buttons });
+        asked->push_back({ icon, text, buttons, QMessageBox::NoButton, QMessageBox::NoButton, text });
         if (whileOpen)
             whileOpen();
         if (!answers->empty()) {
@@ -47,6 +51,32 @@ public:
                 return b;
         }
         return QMessageBox::NoButton;
+    }
+
+    /**
+     * A question that drops something: its text follows the changes it
+     * watches while whileOpen runs; unanswered, it gets its default, No.
+     */
+    QMessageBox::StandardButton askToDrop(QWidget*, const DropQuestion& question) override
+    {
+        const QString first = question.text();
+        asked->push_back({ question.icon, first, QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
+            QMessageBox::No, first });
+        const std::size_t index = asked->size() - 1;
+        QMetaObject::Connection changes;
+        if (question.watch) {
+            changes
+                = question.watch([log = asked, index, &question] { (*log)[index].text = question.text(); });
+        }
+        if (whileOpen)
+            whileOpen();
+        QObject::disconnect(changes);
+        QMessageBox::StandardButton answer = QMessageBox::No;
+        if (!answers->empty()) {
+            answer = answers->front();
+            answers->pop_front();
+        }
+        return answer == QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::No;
     }
 };
 
