@@ -243,8 +243,6 @@ public:
     void BtDiscon1Click();
     void COMConClick();
     void ConTimerTimer();
-    /** Number of the chosen port, 1 to 4 (the panel shown, also when a detected device is chosen). */
-    int chosenPort() const { return comPort_; }
     /** Keeps the started serial link alive across unplugging; owned by the window. */
     SerialLinkSupervisor* serialLink() { return serialLink_; }
 
