@@ -5,8 +5,8 @@
 #include "base/heap_tuning.h"
 #include "records/record_files.h"
 #include "records/records_table.h"
-#include "records/report_painter.h"
-#include "records/report_preview.h"
+#include "records/view/report_painter.h"
+#include "records/view/report_preview.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -9,8 +9,8 @@
 #include "base/count_profile.h"
 #include "link/hid/hid_platform.h"
 #include "link/serial_port_listing.h"
-#include "records/job_runner.h"
-#include "records/trend_chart_widget.h"
+#include "records/view/job_runner.h"
+#include "records/view/trend_chart_widget.h"
 #include "session/reading_pipeline.h"
 
 #include <QMainWindow>

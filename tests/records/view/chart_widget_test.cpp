@@ -1,6 +1,6 @@
-#include "records/chart_envelope_item.h"
 #include "records/chart_pager.h"
-#include "records/trend_chart_widget.h"
+#include "records/view/chart_envelope_item.h"
+#include "records/view/trend_chart_widget.h"
 
 #include <QAreaSeries>
 #include <QChart>

@@ -1,6 +1,6 @@
-#include "decode/lcd_panel_layout.h"
-#include "decode/lcd_panel_widget.h"
 #include "decode/panel_model.h"
+#include "decode/view/lcd_panel_layout.h"
+#include "decode/view/lcd_panel_widget.h"
 
 #include <QImage>
 #include <QPainter>

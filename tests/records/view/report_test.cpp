@@ -1,8 +1,8 @@
 #include "records/job_progress.h"
-#include "records/job_runner.h"
 #include "records/records_table.h"
-#include "records/report_painter.h"
-#include "records/report_preview.h"
+#include "records/view/job_runner.h"
+#include "records/view/report_painter.h"
+#include "records/view/report_preview.h"
 #include "support/records_fixture.h"
 #include "support/test_paths.h"
 

@@ -1,8 +1,8 @@
-#include "records/report_preview.h"
+#include "records/view/report_preview.h"
 
 #include "records/job_progress.h"
-#include "records/job_runner.h"
-#include "records/report_pdf_file.h"
+#include "records/view/job_runner.h"
+#include "records/view/report_pdf_file.h"
 
 #include <QAction>
 #include <QFileDialog>
