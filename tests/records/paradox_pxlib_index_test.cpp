@@ -15,6 +15,42 @@ namespace {
 
 constexpr int kRows = 3000; // 145 records a block: 21 data blocks, 21 index entries
 
+/**
+ * PX_add_primary_index without pxlib's leak: it puts the index's entries in
+ * place of the table's own block index without freeing that one.
+ */
+int addPrimaryIndex(pxdoc_t* table, pxdoc_t* index)
+{
+    table->free(table, table->px_indexdata);
+    table->px_indexdata = nullptr;
+    return PX_add_primary_index(table, index);
+}
+
+/**
+ * Frees the keys PX_read_primary_index read into an index, which pxlib never
+ * frees; goes before the index document, which holds the entries.
+ */
+class PrimaryIndexKeys {
+public:
+    explicit PrimaryIndexKeys(pxdoc_t* index)
+        : index_(index)
+    {
+    }
+    ~PrimaryIndexKeys()
+    {
+        auto* entries = static_cast<pxpindex_t*>(index_->px_data);
+        for (int i = 0; entries && i < index_->px_datalen; ++i) {
+            index_->free(index_, entries[i].data);
+            entries[i].data = nullptr;
+        }
+    }
+    PrimaryIndexKeys(const PrimaryIndexKeys&) = delete;
+    PrimaryIndexKeys& operator=(const PrimaryIndexKeys&) = delete;
+
+private:
+    pxdoc_t* index_;
+};
+
 class ParadoxPxlib : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { PX_boot(); }
@@ -39,12 +75,13 @@ TEST_F(ParadoxPxlib, PrimaryIndexReadsThroughPxlib)
     testsupport::PxlibDocument index;
     ASSERT_TRUE(index.open(dir.filePath("keyed.px")));
     ASSERT_EQ(PX_read_primary_index(index.doc()), 0);
+    const PrimaryIndexKeys keys(index.doc());
     EXPECT_EQ(PX_get_num_records(index.doc()), (kRows + 144) / 145); // one entry per data block
 
     // Declared after the index, so it is closed before the index it uses.
     testsupport::PxlibDocument table;
     ASSERT_TRUE(table.open(path));
-    ASSERT_EQ(PX_add_primary_index(table.doc(), index.doc()), 0);
+    ASSERT_EQ(addPrimaryIndex(table.doc(), index.doc()), 0);
     ASSERT_EQ(PX_get_num_records(table.doc()), kRows);
     char record[14];
     for (int i = 0; i < kRows; ++i) {
