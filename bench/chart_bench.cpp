@@ -2,7 +2,7 @@
 // with very many points already logged. The figures should not depend on the
 // number already logged.
 #include "records/chart_pager.h"
-#include "records/trend_chart_widget.h"
+#include "records/view/trend_chart_widget.h"
 
 #include <QApplication>
 #include <QChartView>

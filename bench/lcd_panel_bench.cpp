@@ -3,10 +3,10 @@
 #include "base/build_variant.h"
 #include "base/count_profile.h"
 #include "decode/frame_log.h"
-#include "decode/lcd_panel_widget.h"
 #include "decode/mode_frame_decoder.h"
 #include "decode/panel_model.h"
 #include "decode/reading_state.h"
+#include "decode/view/lcd_panel_widget.h"
 
 #include <QApplication>
 #include <QImage>

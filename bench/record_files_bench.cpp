@@ -7,8 +7,8 @@
 #include "records/record_files.h"
 #include "records/records_table.h"
 #include "records/records_table_sink.h"
-#include "records/report_painter.h"
-#include "records/report_preview.h"
+#include "records/view/report_painter.h"
+#include "records/view/report_preview.h"
 
 #include <QApplication>
 #include <QCoreApplication>

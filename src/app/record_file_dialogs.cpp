@@ -1,6 +1,6 @@
 #include "app/record_file_dialogs.h"
 
-#include "records/report_preview.h"
+#include "records/view/report_preview.h"
 
 #include <QFileDialog>
 

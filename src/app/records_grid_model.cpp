@@ -1,6 +1,7 @@
 #include "app/records_grid_model.h"
 
 #include "decode/unit_glyphs.h"
+#include "decode/view/unit_glyph_font.h"
 
 #include <algorithm>
 
@@ -92,7 +93,7 @@ QFont RecordsGridModel::valueFont()
 
 QFont RecordsGridModel::unitFont()
 {
-    return UnitGlyphs::font(12);
+    return UnitGlyphFont::font(12);
 }
 
 QVariant RecordsGridModel::data(const QModelIndex& index, int role) const

@@ -18,9 +18,6 @@ public:
     /** @p currentRow tells the row of the view to mark, or -1 for none. */
     RowIndicator(std::function<int()> currentRow, QWidget* parent = nullptr);
 
-    /** The row marked now; -1 when none is. */
-    int markedRow() const { return currentRow_(); }
-
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 

@@ -11,8 +11,9 @@
 #include "app/text_width.h"
 #include "app/widest_texts.h"
 #include "base/variant_settings.h"
-#include "decode/lcd_panel_widget.h"
 #include "decode/unit_glyphs.h"
+#include "decode/view/lcd_panel_widget.h"
+#include "decode/view/unit_glyph_font.h"
 #include "link/com_port_driver.h"
 #include "link/hid/hid_platform.h"
 #include "link/hid/usb_cable_link.h"
@@ -23,7 +24,7 @@
 #include "records/records_table.h"
 #include "records/records_table_model.h"
 #include "records/records_table_sink.h"
-#include "records/trend_chart_widget.h"
+#include "records/view/trend_chart_widget.h"
 
 #include <QAction>
 #include <QApplication>
@@ -235,7 +236,7 @@ void TFCOMM::layOutExtremes()
     int maxCaption = 0, minCaption = 0, value = 0, unitWidth = 0;
     for (int pixels = 16; pixels >= 8; --pixels) {
         text = pixelFont(font().family(), pixels, true);
-        unit = UnitGlyphs::font(pixels, true);
+        unit = UnitGlyphFont::font(pixels, true);
         maxCaption = widestAdvance({ Label12->text() }, text);
         minCaption = widestAdvance({ Label11->text() }, text);
         value = widestAdvance(values, text) + 1;

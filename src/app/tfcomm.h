@@ -9,8 +9,8 @@
 #include "base/count_profile.h"
 #include "link/hid/hid_platform.h"
 #include "link/serial_port_listing.h"
-#include "records/job_runner.h"
-#include "records/trend_chart_widget.h"
+#include "records/view/job_runner.h"
+#include "records/view/trend_chart_widget.h"
 #include "session/reading_pipeline.h"
 
 #include <QMainWindow>
@@ -254,8 +254,6 @@ public:
     void BtDiscon1Click();
     void COMConClick();
     void ConTimerTimer();
-    /** Number of the chosen port, 1 to 4 (the panel shown, also when a detected device is chosen). */
-    int chosenPort() const { return comPort_; }
     /** Keeps the started serial link alive across unplugging; owned by the window. */
     SerialLinkSupervisor* serialLink() { return serialLink_; }
 

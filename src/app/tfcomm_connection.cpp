@@ -9,7 +9,7 @@
 #include "link/hid/usb_cable_link.h"
 #include "link/serial_link_supervisor.h"
 #include "records/chart_pager.h"
-#include "records/trend_chart_widget.h"
+#include "records/view/trend_chart_widget.h"
 
 #include <QAction>
 #include <QLabel>

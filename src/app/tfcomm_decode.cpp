@@ -1,10 +1,11 @@
 // Glue of the reading path: framer -> decoder -> evaluation -> window views.
 #include "app/shape_circle.h"
 #include "app/tfcomm.h"
-#include "decode/limit_text_validator.h"
 #include "decode/unit_glyphs.h"
+#include "decode/view/limit_text_validator.h"
+#include "decode/view/verdict_colours.h"
 #include "records/chart_pager.h"
-#include "records/trend_chart_widget.h"
+#include "records/view/trend_chart_widget.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -77,7 +78,7 @@ void TFCOMM::showEvaluationView()
     T1VALUE->setText(v.T1VALUE());
     judge->setText(v.judgeText());
     oltext->setVisible(v.oltextShown());
-    const QColor colour = v.verdictColour();
+    const QColor colour = VerdictColours::of(v.verdict());
     if (colour.isValid()) {
         // The label is transparent over the lamp: its colour shows through the lamp, the text stays black.
         QPalette pal = judge->palette();

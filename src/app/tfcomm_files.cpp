@@ -6,8 +6,8 @@
 #include "records/record_files.h"
 #include "records/records_journal.h"
 #include "records/records_table.h"
-#include "records/report_painter.h"
 #include "records/text_export.h"
+#include "records/view/report_painter.h"
 
 #include <QAction>
 #include <QFileInfo>

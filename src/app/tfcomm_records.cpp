@@ -5,7 +5,7 @@
 #include "records/reading_log.h"
 #include "records/records_table.h"
 #include "records/records_table_sink.h"
-#include "records/trend_chart_widget.h"
+#include "records/view/trend_chart_widget.h"
 
 #include <QAction>
 #include <QCheckBox>

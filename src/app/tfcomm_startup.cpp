@@ -4,7 +4,7 @@
 #include "link/com_port_driver.h"
 #include "records/chart_pager.h"
 #include "records/records_table.h"
-#include "records/trend_chart_widget.h"
+#include "records/view/trend_chart_widget.h"
 
 #include <QCheckBox>
 #include <QComboBox>

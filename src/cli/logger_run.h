@@ -50,8 +50,6 @@ public:
     /** Ends the run as a stop signal does: exit code 0 unless writing failed. */
     void stop();
 
-    qint64 rowsLogged() const { return rows_; }
-
 signals:
     /** The run ended; the process should exit with @p exitCode. */
     void finished(int exitCode);

@@ -58,8 +58,6 @@ StopSignals::~StopSignals()
 void StopSignals::readPipe()
 {
     unsigned char byte = 0;
-    while (::read(fds_[0], &byte, 1) == 1) {
-        last_ = byte;
+    while (::read(fds_[0], &byte, 1) == 1)
         emit stopRequested(byte);
-    }
 }

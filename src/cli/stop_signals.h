@@ -20,9 +20,6 @@ public:
     explicit StopSignals(QObject* parent = nullptr);
     ~StopSignals() override;
 
-    /** The signal number that arrived last, 0 before any. */
-    int lastSignal() const { return last_; }
-
 signals:
     /** SIGINT or SIGTERM arrived. */
     void stopRequested(int signalNumber);
@@ -31,6 +28,5 @@ private:
     void readPipe();
 
     int fds_[2] = { -1, -1 };
-    int last_ = 0;
     std::unique_ptr<QSocketNotifier> notifier_;
 };

@@ -30,19 +30,6 @@ QString EvaluationView::judgeText() const
     return {};
 }
 
-QColor EvaluationView::verdictColour() const
-{
-    switch (verdict_) {
-    case Verdict::Pass:
-        return passColour();
-    case Verdict::Fail:
-        return failColour();
-    case Verdict::None:
-        break;
-    }
-    return {};
-}
-
 void EvaluationView::setExtremes(const QString& maxText, const QString& minText, const QString& unit)
 {
     if (maxText_ == maxText && minText_ == minText && maxTextU_ == unit && minTextU_ == unit)

@@ -2,7 +2,6 @@
 
 #include "base/count_profile.h"
 
-#include <QColor>
 #include <QObject>
 #include <QString>
 
@@ -33,12 +32,6 @@ public:
     Verdict verdict() const { return verdict_; }
     /** Caption of `judge`: "Pass", "Fail" or empty before the first verdict. */
     QString judgeText() const;
-    /**
-     * Colour of the `judge` text, the `Shape1` brush and the `T1VALUE`
-     * background: green for Pass, red for Fail, invalid before the first
-     * verdict (the view keeps its own start colours then).
-     */
-    QColor verdictColour() const;
     /** Whether `oltext` ("OL !!") is shown. */
     bool oltextShown() const { return oltextShown_; }
 
@@ -46,9 +39,6 @@ public:
     void setT1VALUE(const QString& text);
     void setVerdict(Verdict verdict);
     void setOltextShown(bool shown);
-
-    static QColor passColour() { return QColor(0, 128, 0); }
-    static QColor failColour() { return QColor(255, 0, 0); }
 
 signals:
     /** Emitted after any change. */

@@ -59,7 +59,6 @@ public:
         const CountProfile& profile, EvaluationView& view);
 
     Hooks& hooks() { return hooks_; }
-    void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
 
     /**
      * Whether a mode frame can be evaluated: its bar graph value converts

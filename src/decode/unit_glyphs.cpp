@@ -44,15 +44,6 @@ QString UnitGlyphs::toDisplay(const QString& unitText)
     return out;
 }
 
-QFont UnitGlyphs::font(int pixels, bool bold)
-{
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
-
 const QStringList& UnitGlyphs::decodedUnits()
 {
     // Mode frames: the function and range tables of every variant. Segment

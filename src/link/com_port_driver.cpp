@@ -61,7 +61,7 @@ void TComPortDriver::ApplyLineSettings()
         return;
     io_->applySettings(lineSettings());
     PurgeBuffers(true, true);
-    io_->setQueueSizes(inBufSize_, outBufSize_);
+    io_->setQueueSizes(inBufSize_, OutQueueSize);
 }
 
 void TComPortDriver::PurgeBuffers(bool input, bool output)
@@ -185,11 +185,6 @@ void TComPortDriver::setComPortInBufSize(std::uint16_t bytes)
     receiveBuffer_ = std::vector<char>(bytes);
 }
 
-void TComPortDriver::setComPortOutBufSize(std::uint16_t bytes)
-{
-    outBufSize_ = bytes;
-}
-
 void TComPortDriver::setComPortPollingDelay(std::uint16_t ms)
 {
     if (ms == pollingDelay_)
@@ -204,11 +199,6 @@ void TComPortDriver::setComPortPollingDelay(std::uint16_t ms)
 void TComPortDriver::setEnableDTROnOpen(bool enable)
 {
     enableDtrOnOpen_ = enable;
-}
-
-void TComPortDriver::setOutputTimeout(std::uint16_t ms)
-{
-    outputTimeout_ = ms;
 }
 
 void TComPortDriver::setOnReceiveData(ReceiveHandler handler)

@@ -76,29 +76,18 @@ public:
     void setComPort(TComPortNumber port);
     TComPortBaudRate ComPortSpeed() const { return speed_; }
     void setComPortSpeed(TComPortBaudRate speed);
-    TComPortDataBits ComPortDataBits() const { return dataBits_; }
     void setComPortDataBits(TComPortDataBits bits);
-    TComPortStopBits ComPortStopBits() const { return stopBits_; }
     void setComPortStopBits(TComPortStopBits bits);
-    TComPortParity ComPortParity() const { return parity_; }
     void setComPortParity(TComPortParity parity);
-    TComPortHwHandshaking ComPortHwHandshaking() const { return hwHandshaking_; }
     void setComPortHwHandshaking(TComPortHwHandshaking handshaking);
-    TComPortSwHandshaking ComPortSwHandshaking() const { return swHandshaking_; }
     void setComPortSwHandshaking(TComPortSwHandshaking handshaking);
     std::uint16_t ComPortInBufSize() const { return inBufSize_; }
     /** Ignored while open; while closed the receive buffer is replaced by one of the new size. */
     void setComPortInBufSize(std::uint16_t bytes);
-    std::uint16_t ComPortOutBufSize() const { return outBufSize_; }
-    /** Stored in either state; takes effect at the next application of the line settings. */
-    void setComPortOutBufSize(std::uint16_t bytes);
     std::uint16_t ComPortPollingDelay() const { return pollingDelay_; }
     void setComPortPollingDelay(std::uint16_t ms);
-    bool EnableDTROnOpen() const { return enableDtrOnOpen_; }
     /** Stored; takes effect at the next application of the line settings. */
     void setEnableDTROnOpen(bool enable);
-    std::uint16_t OutputTimeout() const { return outputTimeout_; }
-    void setOutputTimeout(std::uint16_t ms);
     /** Stored; an empty handler drops the received bytes. */
     void setOnReceiveData(ReceiveHandler handler);
 
@@ -116,6 +105,9 @@ private:
     void startPolling();
     void handleLost();
 
+    /** Output queue size asked of the device; the meter's link never sends. */
+    static constexpr int OutQueueSize = 2048;
+
     std::unique_ptr<SerialPortIo> io_;
     ComPortDeviceMap devices_;
     QString chosenDevice_;
@@ -132,8 +124,6 @@ private:
     TComPortHwHandshaking hwHandshaking_ = TComPortHwHandshaking::hhNONE;
     TComPortSwHandshaking swHandshaking_ = TComPortSwHandshaking::shNONE;
     std::uint16_t inBufSize_ = 2048;
-    std::uint16_t outBufSize_ = 2048;
     std::uint16_t pollingDelay_ = 50;
     bool enableDtrOnOpen_ = true;
-    std::uint16_t outputTimeout_ = 4000;
 };

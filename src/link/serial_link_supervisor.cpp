@@ -27,7 +27,6 @@ bool SerialLinkSupervisor::start()
         stop();
     lossCount_ = 0;
     lostAt_ = {};
-    reopenedAt_ = {};
     devicePath_ = driver_.devicePath();
     if (!driver_.OpenPort()) {
         openError_ = driver_.lastOpenError();
@@ -167,7 +166,6 @@ void SerialLinkSupervisor::retry()
     failedTries_ = 0;
     openError_ = {};
     state_ = State::Open;
-    reopenedAt_ = QDateTime::currentDateTime();
-    emit reopened(reopenedAt_);
+    emit reopened(QDateTime::currentDateTime());
     opened();
 }

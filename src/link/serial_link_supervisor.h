@@ -64,8 +64,6 @@ public:
     const SerialOpenError& openError() const { return openError_; }
     /** When the device was last lost; invalid before any loss. */
     QDateTime lostAt() const { return lostAt_; }
-    /** When the device was last reopened after a loss; invalid before. */
-    QDateTime reopenedAt() const { return reopenedAt_; }
     /** Losses since start(). */
     int lossCount() const { return lossCount_; }
 
@@ -126,7 +124,6 @@ private:
     QString devicePath_;
     SerialOpenError openError_;
     QDateTime lostAt_;
-    QDateTime reopenedAt_;
     int lossCount_ = 0;
     SerialDeviceIdentity identity_;
     std::function<SerialDeviceIdentity(const QString&)> identify_;

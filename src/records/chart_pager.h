@@ -76,7 +76,6 @@ public:
      * disabled whatever the page actions set; letting go enables both.
      */
     void setNextAndLastHeld(bool held);
-    bool nextAndLastHeld() const { return held_; }
     bool ChartFollowsLast() const { return followsLast_; }
 
     void BtFirstClick();

@@ -67,7 +67,6 @@ public:
     FrameLog& frameLog() { return frameLog_; }
     EvaluationView& view() { return view_; }
     FrameAssembler& framer() { return framer_; }
-    ModeFrameDecoder& modeDecoder() { return modeDecoder_; }
     SegmentFrameDecoder& segmentDecoder() { return segmentDecoder_; }
     ReadingEvaluator& evaluator() { return evaluator_; }
     /** The evaluator's hooks, filled in for a display-free run; the window replaces the ones it serves. */

@@ -2,7 +2,7 @@
 #include "link/com_port_driver.h"
 #include "link/qt_serial_port_io.h"
 #include "link/serial_link_supervisor.h"
-#include "records/trend_chart_widget.h"
+#include "records/view/trend_chart_widget.h"
 #include "support/pty_pair.h"
 #include "support/socat_link.h"
 #include "support/window_fixture.h"

@@ -27,6 +27,14 @@ constexpr const char* kChildTable = "BRENMOOR_CAPPED_OPEN_TABLE";
 constexpr qint64 kFileBytes = 256LL * 1024 * 1024;
 constexpr int kCapKiB = 1536 * 1024;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 void putWord(char* p, int value)
 {
     p[0] = char(value & 0xFF);
@@ -107,6 +115,10 @@ Outcome runCapped(const QString& table, const QString& folder)
 
 TEST(OpenUnderMemoryCap, HugeTablesOpenOrAreRefusedAndNeverCrash)
 {
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for its shadow memory, "
+                        "which an address-space cap of "
+                     << kCapKiB / 1024 << " MiB forbids";
     if (!QFile::exists(QDir(testsupport::binDir()).filePath(QStringLiteral("Rk40vdb.DB"))))
         GTEST_SKIP() << "records template not built";
     struct Case {

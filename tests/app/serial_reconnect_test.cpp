@@ -115,7 +115,7 @@ TEST_F(SerialReconnect, LoggingGoesOnAcrossUnplugAndReplug)
     sendFrames(6, 10);
     ASSERT_TRUE(rowsReach(10));
     EXPECT_FALSE(w->readingShownStale());
-    QTest::qWait(200);
+    QTest::qWait(200); // time for a doubled row to show
     ASSERT_EQ(w->T20VDB->rowCount(), 10) << "a row was doubled";
     for (int row = 0; row < 10; ++row) {
         SCOPED_TRACE(row);
@@ -131,7 +131,8 @@ TEST_F(SerialReconnect, HalfAFrameBeforeTheGapIsNotJoinedToBytesAfterIt)
     ASSERT_TRUE(rowsReach(1));
     // The start of a frame reading 1234, then the line goes.
     ASSERT_TRUE(line->write(frameOf(1234).left(4)));
-    QTest::qWait(150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->framer().FrameLowDigits().size() == 4; }, 2000))
+        << "the half frame did not reach the framer";
     unplug();
     ASSERT_TRUE(line->start());
     ASSERT_TRUE(
@@ -141,7 +142,7 @@ TEST_F(SerialReconnect, HalfAFrameBeforeTheGapIsNotJoinedToBytesAfterIt)
     ASSERT_TRUE(line->write(frameOf(5678).mid(4)));
     sendFrames(3, 3);
     ASSERT_TRUE(rowsReach(2));
-    QTest::qWait(200);
+    QTest::qWait(200); // time for a joined frame's row to show
     EXPECT_EQ(w->T20VDB->rowCount(), 2);
     EXPECT_EQ(cell(1, "Value"), QStringLiteral("0,003"));
 }

@@ -2,7 +2,7 @@
 #include "records/chart_pager.h"
 #include "records/reading_log.h"
 #include "records/records_table.h"
-#include "records/trend_chart_widget.h"
+#include "records/view/trend_chart_widget.h"
 #include "support/window_fixture.h"
 
 #include <QCheckBox>

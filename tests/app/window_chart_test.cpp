@@ -2,7 +2,7 @@
 // which page is on screen, and who decides the page buttons.
 #include "link/com_port_driver.h"
 #include "records/chart_pager.h"
-#include "records/trend_chart_widget.h"
+#include "records/view/trend_chart_widget.h"
 #include "support/pty_pair.h"
 #include "support/window_fixture.h"
 

@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,9 +74,8 @@ TEST_F(WindowEndToEnd, ComConnectShowsTheSimulatorsReadings)
     // The first frame only supplies the LF the second one is led by.
     send(frames[0].bytes());
     send(frames[1].bytes());
-    const QDeadlineTimer deadline(1000);
-    while (w->reading().ValueText.isEmpty() && !deadline.hasExpired())
-        QTest::qWait(20);
+    // What did not come in time, the checks below tell.
+    static_cast<void>(QTest::qWaitFor([&] { return !w->reading().ValueText.isEmpty(); }, 1000));
 
     EXPECT_EQ(w->reading().ValueText, "2,345");
     EXPECT_EQ(w->reading().UnitText, "V");
@@ -123,9 +121,8 @@ TEST_F(WindowEndToEnd, ReadingsBecomeGridRows)
     line += frames[0].bytes(); // ends the last frame of the script
     ASSERT_EQ(::write(meter, line.data(), line.size()), line.size());
 
-    const QDeadlineTimer deadline(3000);
-    while (w->T20VDB->rowCount() < 4 && !deadline.hasExpired())
-        QTest::qWait(20);
+    // What did not come in time, the checks below tell.
+    static_cast<void>(QTest::qWaitFor([&] { return w->T20VDB->rowCount() >= 4; }, 3000));
 
     // The frame led by no LF is the first; rows follow the script from there.
     const struct {
@@ -216,9 +213,9 @@ TEST_F(WindowFixture, TwoWindowsFromOneFolderLogTwoMeters)
     ASSERT_TRUE(voltLine.write(voltBytes));
     ASSERT_TRUE(currentLine.write(ampBytes));
 
-    const QDeadlineTimer deadline(5000);
-    while ((volts->T20VDB->rowCount() < 3 || amps->T20VDB->rowCount() < 3) && !deadline.hasExpired())
-        QTest::qWait(20);
+    // What did not come in time, the checks below tell.
+    static_cast<void>(QTest::qWaitFor(
+        [&] { return volts->T20VDB->rowCount() >= 3 && amps->T20VDB->rowCount() >= 3; }, 5000));
     EXPECT_EQ(volts->T20VDB->rowCount(), 3);
     EXPECT_EQ(amps->T20VDB->rowCount(), 3);
     const int unit = volts->T20VDB->fieldIndex(QStringLiteral("Unit"));
@@ -287,9 +284,8 @@ TEST_F(WindowFixture, ReadingErrorShowsOnceWhileTheMeterStreams)
 
     // Every frame but the first (not led by an LF) is decoded, with no delay
     // beyond a poll or two.
-    const QDeadlineTimer settle(5000);
-    while (w->Memo1().totalAppended() < frames - 1 && !settle.hasExpired())
-        QTest::qWait(20);
+    // What did not come in time, the checks below tell.
+    static_cast<void>(QTest::qWaitFor([&] { return w->Memo1().totalAppended() >= frames - 1; }, 5000));
     EXPECT_EQ(w->Memo1().totalAppended(), frames - 1);
 
     WindowNotice& notice = w->readingNotice();
@@ -313,14 +309,13 @@ TEST_F(WindowFixture, ReadingErrorShowsOnceWhileTheMeterStreams)
     QElapsedTimer took;
     took.start();
     ASSERT_TRUE(line.write(next.bytes()));
-    const QDeadlineTimer shown(3000);
-    while (w->reading().ValueText != "3,999" && !shown.hasExpired())
-        QTest::qWait(5);
+    // What did not come in time, the checks below tell.
+    static_cast<void>(QTest::qWaitFor([&] { return w->reading().ValueText == "3,999"; }, 3000));
     EXPECT_EQ(w->reading().ValueText, "3,999");
     // A poll or two; generous for a loaded machine, far below the seconds a
     // backlog of five seconds' frames would take.
     EXPECT_LT(took.elapsed(), 2000) << "a backlog held the reading up";
-    QTest::qWait(200);
+    QTest::qWait(200); // time for anything queued behind it to show
     EXPECT_EQ(w->Memo1().totalAppended(), frames) << "nothing was left queued behind it";
     EXPECT_EQ(w->T1VALUE->text(), "3,999");
     EXPECT_EQ(notice.timesShown(), 1);

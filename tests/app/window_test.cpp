@@ -1,6 +1,6 @@
 #include "records/reading_log.h"
 #include "records/records_table.h"
-#include "records/trend_chart_widget.h"
+#include "records/view/trend_chart_widget.h"
 #include "support/records_fixture.h"
 #include "support/window_fixture.h"
 

@@ -3,7 +3,7 @@
 // colours of Shape1 and T1VALUE for Pass and Fail, and oltext appearing on an
 // over-limit reading and going again after it.
 #include "app/shape_circle.h"
-#include "records/trend_chart_widget.h"
+#include "records/view/trend_chart_widget.h"
 #include "support/window_fixture.h"
 
 #include <QCheckBox>

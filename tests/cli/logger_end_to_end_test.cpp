@@ -1,6 +1,7 @@
 // brenmoor5082-log as a user runs it: the built program on a pseudo-terminal
 // (or a socat line), fed scripted frames, stopped by a signal, its files read
 // back by independent readers.
+#include "support/journal_rows.h"
 #include "support/pty_pair.h"
 #include "support/records_fixture.h"
 #include "support/socat_link.h"
@@ -16,7 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <signal.h>
 
 namespace {
@@ -95,12 +98,20 @@ protected:
         EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit) << errors.toStdString();
         return proc.exitCode();
     }
-    /** Plays the script on @p pty and waits until the logger had time to log it. */
+    /** The journal the logger writes, under its XDG_DATA_HOME. */
+    QString journalPath() const { return dir.filePath(QStringLiteral("data/brenmoor5082/journal.sqlite")); }
+    /** Rows the logger has committed to its journal so far (0 before the first). */
+    qint64 journaled() const { return std::max<qint64>(0, testsupport::committedRows(journalPath())); }
+    /** Plays the script on @p pty and waits until the logger has logged each of its readings. */
     void play(testsupport::PtyPair& pty)
     {
+        const qint64 before = journaled();
+        const auto readings
+            = std::count_if(std::begin(script), std::end(script), [](const Reading& r) { return r.value; });
         for (const Reading& r : script)
             ASSERT_TRUE(pty.write(modeFrameBytes(r.body)));
-        QTest::qWait(800);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return journaled() >= before + readings; }, 10000))
+            << "logged " << journaled() - before << " of " << readings << " readings";
     }
 
     QTemporaryDir dir;
@@ -251,7 +262,8 @@ TEST_F(Logger, InterruptMidRunLeavesACompleteFile)
         QTest::qWait(10);
     }
     ASSERT_TRUE(pty.write(QByteArray("\n345")));
-    QTest::qWait(300);
+    // The logger has taken every byte off the line and logged rows.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pty.queuedOnDevice() == 0 && journaled() > 0; }, 5000));
     ASSERT_EQ(interrupt(), 0) << errors.toStdString();
     const QStringList lines = csvLines(path("mid.csv"));
     ASSERT_GE(lines.size(), 2);
@@ -349,8 +361,7 @@ TEST_F(Logger, RecoversTheRowsOfAKilledRun)
     ASSERT_TRUE(pty.isValid());
     ASSERT_TRUE(start({ "--port", pty.devicePath(), "--interval", "0", "--output", path("killed.csv") }))
         << errors.toStdString();
-    play(pty);
-    QTest::qWait(500); // past the journal's commit
+    play(pty); // and the journal holds its rows
     proc.kill();
     proc.waitForFinished(5000);
 

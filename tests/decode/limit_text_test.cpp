@@ -1,5 +1,5 @@
 #include "decode/limit_text.h"
-#include "decode/limit_text_validator.h"
+#include "decode/view/limit_text_validator.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -4,6 +4,7 @@
 #include "decode/panel_model.h"
 #include "decode/reading_evaluator.h"
 #include "decode/reading_state.h"
+#include "decode/view/verdict_colours.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -299,7 +300,7 @@ TEST_F(ReadingEvaluatorTest, LimitVerdict)
         EXPECT_EQ(view.T1VALUE(), reading.ValueText) << where;
         const bool pass = c.verdict == Verdict::Pass;
         EXPECT_EQ(view.judgeText(), pass ? QStringLiteral("Pass") : QStringLiteral("Fail")) << where;
-        EXPECT_EQ(view.verdictColour(), pass ? QColor(0, 128, 0) : QColor(255, 0, 0)) << where;
+        EXPECT_EQ(VerdictColours::of(view.verdict()), pass ? QColor(0, 128, 0) : QColor(255, 0, 0)) << where;
     }
     EXPECT_EQ(view.T1VALUE(), QStringLiteral("1.000"));
 }
@@ -429,7 +430,7 @@ TEST_F(ReadingEvaluatorTest, ViewStartsFromTheCountProfile)
     EXPECT_EQ(view.MaxTextU(), QStringLiteral("*"));
     EXPECT_EQ(view.T1VALUE(), QStringLiteral("0"));
     EXPECT_EQ(view.judgeText(), QString());
-    EXPECT_FALSE(view.verdictColour().isValid());
+    EXPECT_FALSE(VerdictColours::of(view.verdict()).isValid());
     EXPECT_FALSE(view.oltextShown());
 }
 

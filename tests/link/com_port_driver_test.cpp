@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <ctime>
 #include <gtest/gtest.h>
 #include <termios.h>
@@ -66,8 +67,17 @@ protected:
     /** Stops automatic ticks, so the test drives PollPort by hand. */
     void manualTicks() { driver->setComPortPollingDelay(60000); }
 
-    /** Gives the bytes written on the meter side time to reach the driver's queue. */
-    static void settle() { QTest::qWait(100); }
+    /**
+     * Waits until the @p written bytes sent on @p line wait in the open port
+     * for PollPort: they reach the device's input queue, then, as events run,
+     * the port takes them into its read buffer, up to the buffer's size,
+     * leaving @p leftOnDevice behind.
+     */
+    static bool reachThePort(const PtyPair& line, int written, int leftOnDevice = 0)
+    {
+        return line.waitUntilQueuedOnDevice(written)
+            && QTest::qWaitFor([&] { return line.queuedOnDevice() <= leftOnDevice; }, 2000);
+    }
 
     PtyPair pty;
     std::unique_ptr<TComPortDriver> driver;
@@ -120,7 +130,7 @@ TEST_F(ComPortDriverTest, OpenPortOnAnOpenPortNeitherReopensNorPurges)
     manualTicks();
     ASSERT_TRUE(driver->OpenPort());
     ASSERT_TRUE(pty.write("queued"));
-    settle();
+    ASSERT_TRUE(reachThePort(pty, 6));
     EXPECT_TRUE(driver->OpenPort());
     driver->PollPort();
     EXPECT_EQ(received, QByteArray("queued"));
@@ -174,7 +184,7 @@ TEST_F(ComPortDriverTest, LineSettingChangedWhileOpenTakesEffectAndPurgesQueuedB
         d.setComPortPollingDelay(60000);
         ASSERT_TRUE(d.OpenPort());
         ASSERT_TRUE(line.write("stale"));
-        settle();
+        ASSERT_TRUE(reachThePort(line, 5));
         c.change(d);
         if (c.applied) {
             EXPECT_TRUE(c.applied(line.deviceSettings()));
@@ -182,7 +192,7 @@ TEST_F(ComPortDriverTest, LineSettingChangedWhileOpenTakesEffectAndPurgesQueuedB
         d.PollPort();
         EXPECT_TRUE(got.isEmpty()) << got.constData();
         ASSERT_TRUE(line.write("fresh"));
-        settle();
+        ASSERT_TRUE(reachThePort(line, 5));
         d.PollPort();
         EXPECT_EQ(got, QByteArray("fresh"));
     }
@@ -227,10 +237,10 @@ TEST_F(ComPortDriverTest, MoreThanABufferfulArrivesOverSeveralTicks)
     for (int i = 0; i < 3000; ++i)
         sent += char('A' + i % 26);
     ASSERT_TRUE(pty.write(sent));
-    settle();
+    ASSERT_TRUE(reachThePort(pty, 3000, 3000 - 2048));
     driver->PollPort();
     ASSERT_EQ(batches, std::vector<qsizetype>({ 2048 }));
-    settle();
+    ASSERT_TRUE(reachThePort(pty, 3000 - 2048));
     driver->PollPort();
     EXPECT_EQ(batches, std::vector<qsizetype>({ 2048, 952 }));
     EXPECT_EQ(received, sent);
@@ -245,7 +255,8 @@ TEST_F(ComPortDriverTest, ReceiveBufferSizeChangesOnlyWhileClosed)
     EXPECT_EQ(driver->ComPortInBufSize(), 100);
     ASSERT_TRUE(pty.write(QByteArray(250, 'x')));
     for (int tick = 0; tick < 3; ++tick) {
-        settle();
+        const int left = 250 - 100 * tick;
+        ASSERT_TRUE(reachThePort(pty, left, std::max(left - 100, 0)));
         driver->PollPort();
     }
     EXPECT_EQ(batches, std::vector<qsizetype>({ 100, 100, 50 }));
@@ -257,11 +268,11 @@ TEST_F(ComPortDriverTest, UnassignedReceiveHandlerDropsTheBytes)
     driver->setOnReceiveData({});
     ASSERT_TRUE(driver->OpenPort());
     ASSERT_TRUE(pty.write("dropped"));
-    settle();
+    ASSERT_TRUE(reachThePort(pty, 7));
     driver->PollPort();
     connectCollector();
     ASSERT_TRUE(pty.write("kept"));
-    settle();
+    ASSERT_TRUE(reachThePort(pty, 4));
     driver->PollPort();
     EXPECT_EQ(received, QByteArray("kept"));
 }

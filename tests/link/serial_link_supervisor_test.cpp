@@ -101,7 +101,8 @@ TEST_F(SerialLinkSupervisorTest, PathBackButNotOpenableKeepsWaiting)
     QFile squatter(line->devicePath());
     ASSERT_TRUE(squatter.open(QIODevice::WriteOnly));
     squatter.close();
-    QTest::qWait(8 * link->retryInterval());
+    static_cast<void>(QTest::qWaitFor([&] { return failed.count() >= 1; }, 8 * link->retryInterval()));
+    QTest::qWait(8 * link->retryInterval()); // tries that fail again meanwhile
     EXPECT_EQ(failed.count(), 1) << "the same reason is told once";
     ASSERT_GE(failed.count(), 1);
     EXPECT_EQ(failed.at(0).at(0).value<SerialOpenError>().kind, SerialOpenError::Kind::NotSerialDevice);

@@ -2,6 +2,8 @@
 // marks that settle them, logs of running programs, commits without being
 // asked, and the failures (damaged file, no folder, full disk).
 #include "records/journal.h"
+#include "support/file_size_limit.h"
+#include "support/journal_rows.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,11 +14,12 @@
 #include <QTest>
 #include <QTimeZone>
 
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 namespace {
+
+using testsupport::committedRows;
+using testsupport::FileSizeLimit;
 
 LoggedRow row(qint32 no, const QDateTime& stamp, const char* value = "1.234", const char* unit = "V")
 {
@@ -53,23 +56,6 @@ QStringList fields(const QList<LoggedRow>& rows)
 }
 
 /** Rows committed to the file, read through a connection of the test's own. */
-qint64 committedRows(const QString& path)
-{
-    qint64 count = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(QStringLiteral("SELECT count(*) FROM rows")) && q.next())
-                count = q.value(0).toLongLong();
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
-    return count;
-}
-
 QByteArray readAll(const QString& path)
 {
     QFile f(path);
@@ -285,28 +271,6 @@ TEST_F(JournalTest, DamagedOrForeignFilesAreSetAsideAndANewJournalStarts)
         EXPECT_EQ(committedRows(path()), 1);
     }
 }
-
-/** Holds RLIMIT_FSIZE down for its lifetime, so writes past @p bytes fail as on a full disk. */
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit saved_ {};
-    void (*oldHandler_)(int) = nullptr;
-};
 
 // A folder that cannot be made, then a full disk: rows are kept in memory,
 // said once, retried, and all of them reach the file when it works again.

@@ -4,32 +4,51 @@
 #include "records/paradox_value.h"
 #include "records/paradox_writer.h"
 #include "records/records_table.h"
+#include "support/pxlib_document.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
-#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
-
-extern "C" {
-#include <paradox.h>
-}
 
 namespace {
 
 constexpr int kRows = 3000; // 145 records a block: 21 data blocks, 21 index entries
 
-struct PxDoc {
-    pxdoc_t* doc = PX_new();
-    FILE* fp = nullptr;
-    ~PxDoc()
+/**
+ * PX_add_primary_index without pxlib's leak: it puts the index's entries in
+ * place of the table's own block index without freeing that one.
+ */
+int addPrimaryIndex(pxdoc_t* table, pxdoc_t* index)
+{
+    table->free(table, table->px_indexdata);
+    table->px_indexdata = nullptr;
+    return PX_add_primary_index(table, index);
+}
+
+/**
+ * Frees the keys PX_read_primary_index read into an index, which pxlib never
+ * frees; goes before the index document, which holds the entries.
+ */
+class PrimaryIndexKeys {
+public:
+    explicit PrimaryIndexKeys(pxdoc_t* index)
+        : index_(index)
     {
-        PX_close(doc);
-        PX_delete(doc);
-        if (fp)
-            std::fclose(fp);
     }
+    ~PrimaryIndexKeys()
+    {
+        auto* entries = static_cast<pxpindex_t*>(index_->px_data);
+        for (int i = 0; entries && i < index_->px_datalen; ++i) {
+            index_->free(index_, entries[i].data);
+            entries[i].data = nullptr;
+        }
+    }
+    PrimaryIndexKeys(const PrimaryIndexKeys&) = delete;
+    PrimaryIndexKeys& operator=(const PrimaryIndexKeys&) = delete;
+
+private:
+    pxdoc_t* index_;
 };
 
 class ParadoxPxlib : public ::testing::Test {
@@ -53,25 +72,22 @@ TEST_F(ParadoxPxlib, PrimaryIndexReadsThroughPxlib)
     ParadoxWriter::writeFile(path, fields, rows);
     ASSERT_TRUE(RecordsTable::addPrimaryIndex(path, "Not"));
 
-    PxDoc index;
-    index.fp = std::fopen(QFile::encodeName(dir.filePath("keyed.px")).constData(), "rb");
-    ASSERT_NE(index.fp, nullptr);
-    ASSERT_EQ(PX_open_fp(index.doc, index.fp), 0);
-    ASSERT_EQ(PX_read_primary_index(index.doc), 0);
-    EXPECT_EQ(PX_get_num_records(index.doc), (kRows + 144) / 145); // one entry per data block
+    testsupport::PxlibDocument index;
+    ASSERT_TRUE(index.open(dir.filePath("keyed.px")));
+    ASSERT_EQ(PX_read_primary_index(index.doc()), 0);
+    const PrimaryIndexKeys keys(index.doc());
+    EXPECT_EQ(PX_get_num_records(index.doc()), (kRows + 144) / 145); // one entry per data block
 
-    PxDoc table;
-    table.fp = std::fopen(QFile::encodeName(path).constData(), "rb");
-    ASSERT_NE(table.fp, nullptr);
-    ASSERT_EQ(PX_open_fp(table.doc, table.fp), 0);
-    ASSERT_EQ(PX_add_primary_index(table.doc, index.doc), 0);
-    index.doc = PX_new(); // the table owns the index now
-    ASSERT_EQ(PX_get_num_records(table.doc), kRows);
+    // Declared after the index, so it is closed before the index it uses.
+    testsupport::PxlibDocument table;
+    ASSERT_TRUE(table.open(path));
+    ASSERT_EQ(addPrimaryIndex(table.doc(), index.doc()), 0);
+    ASSERT_EQ(PX_get_num_records(table.doc()), kRows);
     char record[14];
     for (int i = 0; i < kRows; ++i) {
-        ASSERT_NE(PX_get_record(table.doc, i, record), nullptr);
+        ASSERT_NE(PX_get_record(table.doc(), i, record), nullptr);
         long key = 0;
-        PX_get_data_long(table.doc, record, 4, &key);
+        PX_get_data_long(table.doc(), record, 4, &key);
         ASSERT_EQ(key, i - kRows / 2);
     }
 }

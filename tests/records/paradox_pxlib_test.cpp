@@ -4,17 +4,13 @@
 #include "records/paradox_reader.h"
 #include "records/paradox_value.h"
 #include "records/paradox_writer.h"
+#include "support/pxlib_document.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
-
-extern "C" {
-#include <paradox.h>
-}
 
 namespace {
 
@@ -64,18 +60,6 @@ bool ok(int i)
     return i % 2 == 0;
 }
 
-struct PxDoc {
-    pxdoc_t* doc = PX_new();
-    FILE* fp = nullptr;
-    ~PxDoc()
-    {
-        PX_close(doc);
-        PX_delete(doc);
-        if (fp)
-            std::fclose(fp);
-    }
-};
-
 class ParadoxPxlib : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { PX_boot(); }
@@ -103,42 +87,40 @@ TEST_F(ParadoxPxlib, OurTableReadsThroughPxlib)
     const QString path = dir.filePath("ours.db");
     ParadoxWriter::writeFile(path, kFields, wide);
 
-    PxDoc px;
-    px.fp = std::fopen(QFile::encodeName(path).constData(), "rb");
-    ASSERT_NE(px.fp, nullptr);
-    ASSERT_EQ(PX_open_fp(px.doc, px.fp), 0);
-    ASSERT_EQ(PX_get_num_fields(px.doc), kFields.size());
-    pxfield_t* f = PX_get_fields(px.doc);
+    testsupport::PxlibDocument px;
+    ASSERT_TRUE(px.open(path));
+    ASSERT_EQ(PX_get_num_fields(px.doc()), kFields.size());
+    pxfield_t* f = PX_get_fields(px.doc());
     for (int i = 0; i < kFields.size(); ++i) {
         EXPECT_EQ(QString::fromLatin1(f[i].px_fname), kFields[i].name);
         EXPECT_EQ(f[i].px_ftype, char(kFields[i].type));
         EXPECT_EQ(f[i].px_flen, kFields[i].size);
     }
-    ASSERT_EQ(PX_get_num_records(px.doc), kRows);
-    std::vector<char> record(size_t(PX_get_recordsize(px.doc)));
+    ASSERT_EQ(PX_get_num_records(px.doc()), kRows);
+    std::vector<char> record(size_t(PX_get_recordsize(px.doc())));
     for (int i = 0; i < kRows; ++i) {
         SCOPED_TRACE(i);
-        ASSERT_NE(PX_get_record(px.doc, i, record.data()), nullptr);
+        ASSERT_NE(PX_get_record(px.doc(), i, record.data()), nullptr);
         long l = 0;
-        PX_get_data_long(px.doc, record.data(), 4, &l);
+        PX_get_data_long(px.doc(), record.data(), 4, &l);
         EXPECT_EQ(l, no(i));
-        PX_get_data_long(px.doc, record.data() + 4, 4, &l);
+        PX_get_data_long(px.doc(), record.data() + 4, 4, &l);
         EXPECT_EQ(l, msecs(i));
         char* text = nullptr;
-        PX_get_data_alpha(px.doc, record.data() + 12, 10, &text);
+        PX_get_data_alpha(px.doc(), record.data() + 12, 10, &text);
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(QByteArray(text), value(i));
-        px.doc->free(px.doc, text);
+        px.doc()->free(px.doc(), text);
         double d = 0;
-        PX_get_data_double(px.doc, record.data() + 22, 8, &d);
+        PX_get_data_double(px.doc(), record.data() + 22, 8, &d);
         EXPECT_EQ(d, nval(i));
         short s = 0;
-        PX_get_data_short(px.doc, record.data() + 30, 2, &s);
+        PX_get_data_short(px.doc(), record.data() + 30, 2, &s);
         EXPECT_EQ(s, count(i));
-        PX_get_data_long(px.doc, record.data() + 32, 4, &l);
+        PX_get_data_long(px.doc(), record.data() + 32, 4, &l);
         EXPECT_EQ(l, days(i));
         char b = 0;
-        PX_get_data_byte(px.doc, record.data() + 36, 1, &b);
+        PX_get_data_byte(px.doc(), record.data() + 36, 1, &b);
         EXPECT_EQ(b != 0, ok(i));
     }
 }
@@ -147,30 +129,28 @@ TEST_F(ParadoxPxlib, PxlibTableReadsThroughOurCodec)
 {
     const QString path = dir.filePath("theirs.db");
     {
-        PxDoc px;
-        px.fp = std::fopen(QFile::encodeName(path).constData(), "wb+");
-        ASSERT_NE(px.fp, nullptr);
-        auto* f
-            = static_cast<pxfield_t*>(px.doc->malloc(px.doc, sizeof(pxfield_t) * kFields.size(), "fields"));
+        testsupport::PxlibDocument px;
+        auto* f = static_cast<pxfield_t*>(
+            px.doc()->malloc(px.doc(), sizeof(pxfield_t) * kFields.size(), "fields"));
         for (int i = 0; i < kFields.size(); ++i) {
-            f[i].px_fname = PX_strdup(px.doc, kFields[i].name.toLatin1().constData());
+            f[i].px_fname = PX_strdup(px.doc(), kFields[i].name.toLatin1().constData());
             f[i].px_ftype = char(kFields[i].type);
             f[i].px_flen = kFields[i].size;
             f[i].px_fdc = 0;
         }
-        ASSERT_EQ(PX_create_fp(px.doc, f, int(kFields.size()), px.fp, pxfFileTypNonIndexDB), 0);
+        ASSERT_TRUE(px.create(path, f, int(kFields.size())));
         std::vector<char> r(37);
         for (int i = 0; i < kRows; ++i) {
             std::fill(r.begin(), r.end(), 0);
-            PX_put_data_long(px.doc, r.data(), 4, int(no(i)));
-            PX_put_data_long(px.doc, r.data() + 4, 4, msecs(i));
-            PX_put_data_alpha(px.doc, r.data() + 8, 4, acdc(i).data());
-            PX_put_data_alpha(px.doc, r.data() + 12, 10, value(i).data());
-            PX_put_data_double(px.doc, r.data() + 22, 8, nval(i));
-            PX_put_data_short(px.doc, r.data() + 30, 2, short(count(i)));
-            PX_put_data_long(px.doc, r.data() + 32, 4, int(days(i)));
-            PX_put_data_byte(px.doc, r.data() + 36, 1, ok(i) ? 1 : 0);
-            ASSERT_GE(PX_put_record(px.doc, r.data()), 0);
+            PX_put_data_long(px.doc(), r.data(), 4, int(no(i)));
+            PX_put_data_long(px.doc(), r.data() + 4, 4, msecs(i));
+            PX_put_data_alpha(px.doc(), r.data() + 8, 4, acdc(i).data());
+            PX_put_data_alpha(px.doc(), r.data() + 12, 10, value(i).data());
+            PX_put_data_double(px.doc(), r.data() + 22, 8, nval(i));
+            PX_put_data_short(px.doc(), r.data() + 30, 2, short(count(i)));
+            PX_put_data_long(px.doc(), r.data() + 32, 4, int(days(i)));
+            PX_put_data_byte(px.doc(), r.data() + 36, 1, ok(i) ? 1 : 0);
+            ASSERT_GE(PX_put_record(px.doc(), r.data()), 0);
         }
     }
 

@@ -4,6 +4,7 @@
 #include "records/records_table.h"
 #include "records/safe_file_writer.h"
 #include "records/text_export.h"
+#include "support/file_size_limit.h"
 #include "support/records_fixture.h"
 #include "support/test_paths.h"
 
@@ -12,12 +13,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <gtest/gtest.h>
 #include <optional>
-#include <sys/resource.h>
 
 namespace {
+
+using testsupport::FileSizeLimit;
 
 QByteArray readAll(const QString& path)
 {
@@ -58,28 +59,6 @@ TEST(RecordFileFormat, ExtensionInAnyCaseChoosesTheFormat)
     for (const Case& c : cases)
         EXPECT_EQ(RecordFiles::formatFor(QString::fromUtf8(c.name)), c.format) << c.name;
 }
-
-/** Holds RLIMIT_FSIZE down for its lifetime, so writes past @p bytes fail as on a full disk. */
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit saved_ {};
-    void (*oldHandler_)(int) = nullptr;
-};
 
 TEST(SafeFileWriter, ReplacesTheWholeFile)
 {

@@ -290,7 +290,8 @@ TEST_F(RecordsTableTest, BuiltTemplateHasTheLogFields)
     const QString path = QDir(testsupport::binDir()).filePath("Rk40vdb.DB");
     if (!QFile::exists(path))
         GTEST_SKIP() << "template not built";
-    table.open(path);
+    // Shared, as the program reads it: a window started from the build folder may hold it.
+    table.open(path, RecordsTable::Access::SharedRead);
     EXPECT_EQ(table.fields(), kLogFields);
     EXPECT_TRUE(table.isEmpty());
 }

@@ -1,9 +1,13 @@
 #include "pty_pair.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -67,6 +71,25 @@ termios PtyPair::deviceSettings() const
     termios t {};
     ::tcgetattr(slave_, &t);
     return t;
+}
+
+int PtyPair::queuedOnDevice() const
+{
+    int bytes = 0;
+    if (::ioctl(slave_, TIOCINQ, &bytes) != 0)
+        return -1;
+    return bytes;
+}
+
+bool PtyPair::waitUntilQueuedOnDevice(int bytes, int ms) const
+{
+    const QDeadlineTimer deadline(ms);
+    while (queuedOnDevice() < bytes) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::usleep(500);
+    }
+    return true;
 }
 
 void PtyPair::closeMaster()

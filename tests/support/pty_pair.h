@@ -27,6 +27,15 @@ public:
     QByteArray read(int ms = 0);
     /** Line settings of the device side as the driver left them. */
     termios deviceSettings() const;
+    /** Bytes in the device side's input queue: sent, and not yet taken by whoever opened it. */
+    int queuedOnDevice() const;
+    /**
+     * Waits, without running events, until at least @p bytes wait in the
+     * device side's input queue (a write reaches it a moment later); false
+     * after @p ms. Since no events run, a port opened on the device side
+     * cannot take them meanwhile.
+     */
+    bool waitUntilQueuedOnDevice(int bytes, int ms = 2000) const;
     /** Closes the meter side, as when the meter's cable is pulled. */
     void closeMaster();
 

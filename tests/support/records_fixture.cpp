@@ -1,16 +1,13 @@
 #include "support/records_fixture.h"
 
 #include "records/records_table.h"
+#include "support/pxlib_document.h"
 #include "support/test_paths.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <ostream>
-
-extern "C" {
-#include <paradox.h>
-}
 
 namespace testsupport {
 
@@ -70,15 +67,10 @@ QList<SampleRow> readRows(const RecordsTable& table)
 PxlibTable readWithPxlib(const QString& path)
 {
     PxlibTable result;
-    FILE* fp = std::fopen(QFile::encodeName(path).constData(), "rb");
-    if (!fp)
+    PxlibDocument document;
+    if (!document.open(path))
         return result;
-    pxdoc_t* doc = PX_new();
-    if (PX_open_fp(doc, fp) < 0) {
-        PX_delete(doc);
-        std::fclose(fp);
-        return result;
-    }
+    pxdoc_t* doc = document.doc();
     result.opened = true;
     const int fieldCount = PX_get_num_fields(doc);
     for (int f = 0; f < fieldCount; ++f)
@@ -107,9 +99,6 @@ PxlibTable readWithPxlib(const QString& path)
         doc->free(doc, values);
         result.rows.append(row);
     }
-    PX_close(doc);
-    PX_delete(doc);
-    std::fclose(fp);
     return result;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/record_file_dialogs.h"
-#include "records/report_painter.h"
+#include "records/view/report_painter.h"
 
 #include <QStringList>
 

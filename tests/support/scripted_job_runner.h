@@ -1,7 +1,7 @@
 #pragma once
 
 #include "records/job_progress.h"
-#include "records/job_runner.h"
+#include "records/view/job_runner.h"
 
 #include <functional>
 #include <memory>

@@ -98,7 +98,6 @@ private:
     void setClaimed(bool claimed);
     void setInEvent(bool inEvent);
     void setOwnerController(THidDeviceController* owner) { owner_ = owner; }
-    std::unique_ptr<THidPnPInfo> takePnPRecord() { return std::move(pnp_); }
 
     bool OpenControlHandle();
     void CloseControlHandle();

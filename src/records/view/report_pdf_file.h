@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/report_painter.h"
+#include "records/view/report_painter.h"
 
 #include <QString>
 

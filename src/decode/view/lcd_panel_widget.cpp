@@ -1,8 +1,9 @@
-#include "decode/lcd_panel_widget.h"
+#include "decode/view/lcd_panel_widget.h"
 
-#include "decode/lcd_panel_layout.h"
-#include "decode/seven_segment.h"
 #include "decode/unit_glyphs.h"
+#include "decode/view/lcd_panel_layout.h"
+#include "decode/view/seven_segment.h"
+#include "decode/view/unit_glyph_font.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -20,7 +21,7 @@ using K = LcdPanelLayout::Kind;
 
 QFont lcdFont(int pixels)
 {
-    return UnitGlyphs::font(pixels, true);
+    return UnitGlyphFont::font(pixels, true);
 }
 
 /** Fills a shape the way an LCD shows a lit element: a soft shadow just below, then the ink. */

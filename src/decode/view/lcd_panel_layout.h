@@ -1,7 +1,7 @@
 #pragma once
 
 #include "decode/panel_model.h"
-#include "decode/seven_segment.h"
+#include "decode/view/seven_segment.h"
 
 #include <QRectF>
 #include <QSize>

@@ -1,5 +1,5 @@
 #include "records/job_progress.h"
-#include "records/job_runner.h"
+#include "records/view/job_runner.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>

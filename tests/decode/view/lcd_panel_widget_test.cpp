@@ -1,6 +1,6 @@
-#include "decode/lcd_panel_layout.h"
-#include "decode/lcd_panel_widget.h"
 #include "decode/panel_model.h"
+#include "decode/view/lcd_panel_layout.h"
+#include "decode/view/lcd_panel_widget.h"
 
 #include <QImage>
 #include <QPainter>
@@ -155,7 +155,8 @@ TEST(LcdPanelWidget, FloodOfChangesRepaintsOnlyAtTheCoalescedRate)
         if (i % 100 == 0)
             QCoreApplication::processEvents();
     }
-    QTest::qWait(3 * LcdPanelWidget::RepaintInterval);
+    static_cast<void>(QTest::qWaitFor([&] { return widget.paints >= 1; }, 2000));
+    QTest::qWait(3 * LcdPanelWidget::RepaintInterval); // time for a flood of paints to show
     EXPECT_GE(widget.paints, 1);
     EXPECT_LE(widget.paints, 3);
 }

@@ -1,6 +1,6 @@
-#include "records/chart_envelope_item.h"
 #include "records/chart_pager.h"
-#include "records/trend_chart_widget.h"
+#include "records/view/chart_envelope_item.h"
+#include "records/view/trend_chart_widget.h"
 
 #include <QAreaSeries>
 #include <QChart>
@@ -235,13 +235,14 @@ TEST_F(ChartWidgetTest, SavedBitmapShowsWhatTheScreenShows)
         // The screen as the event loop leaves it after the coalesced redraw;
         // on a loaded machine the axes' new labels may still move the plot
         // area, and with it the columns, so wait until it stays put.
-        QTest::qWait(80);
         QRectF area;
-        for (int i = 0; i < 20 && area != chart->view()->chart()->plotArea(); ++i) {
-            area = chart->view()->chart()->plotArea();
+        static_cast<void>(QTest::qWaitFor([&] {
             chart->flushRedraw();
-            QTest::qWait(10);
-        }
+            const QRectF now = chart->view()->chart()->plotArea();
+            const bool still = now == area;
+            area = now;
+            return still;
+        }));
         const QImage screen = chart->view()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QString path = dir.filePath(QStringLiteral("databmp.bmp"));
         ASSERT_EQ(chart->saveBitmap(path), QString());

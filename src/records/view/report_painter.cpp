@@ -1,11 +1,11 @@
-#include "records/report_painter.h"
+#include "records/view/report_painter.h"
 
 #include "decode/unit_glyphs.h"
 #include "records/job_progress.h"
 #include "records/records_snapshot.h"
-#include "records/report_pdf_file.h"
 #include "records/table_store_error.h"
 #include "records/text_export.h"
+#include "records/view/report_pdf_file.h"
 
 #include <QFont>
 #include <QGlyphRun>

@@ -1,4 +1,4 @@
-#include "records/chart_envelope_item.h"
+#include "records/view/chart_envelope_item.h"
 
 #include <QChart>
 #include <QLineF>

@@ -1,8 +1,8 @@
-#include "records/trend_chart_widget.h"
+#include "records/view/trend_chart_widget.h"
 
 #include "base/application_names.h"
-#include "records/chart_envelope_item.h"
 #include "records/chart_pager.h"
+#include "records/view/chart_envelope_item.h"
 #include "records/whole_number.h"
 
 #include <QAreaSeries>

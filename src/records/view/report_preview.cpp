@@ -1,8 +1,8 @@
-#include "records/report_preview.h"
+#include "records/view/report_preview.h"
 
 #include "records/job_progress.h"
-#include "records/job_runner.h"
-#include "records/report_pdf_file.h"
+#include "records/view/job_runner.h"
+#include "records/view/report_pdf_file.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -170,18 +170,16 @@ void ReportPageView::paintEvent(QPaintEvent* event)
 
 // ---- The dialog -------------------------------------------------------------------
 
-ReportPreview::ReportPreview(ReportPainter report, QWidget* parent, JobRunner* runner)
+ReportPreview::ReportPreview(ReportPainter report, QWidget* parent, std::unique_ptr<JobRunner> runner)
     : QDialog(parent)
     , report_(std::move(report))
     , printer_(QPrinter::HighResolution)
-    , runner_(runner)
+    , runner_(std::move(runner))
 {
     setObjectName(QStringLiteral("QuickRep1"));
     setWindowTitle(QStringLiteral("Print Preview"));
-    if (!runner_) {
-        ownRunner_ = std::make_unique<ProgressJobRunner>();
-        runner_ = ownRunner_.get();
-    }
+    if (!runner_)
+        runner_ = std::make_unique<ProgressJobRunner>();
     printer_.setCopyCount(1);
     printer_.setDuplex(QPrinter::DuplexNone);
     ReportPainter::preparePage(&printer_);

@@ -1,4 +1,4 @@
-#include "decode/lcd_panel_layout.h"
+#include "decode/view/lcd_panel_layout.h"
 
 #include <algorithm>
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "records/report_painter.h"
+#include "records/view/job_runner.h"
+#include "records/view/report_painter.h"
 
 #include <QAbstractScrollArea>
 #include <QDialog>
@@ -8,7 +9,6 @@
 
 #include <memory>
 
-class JobRunner;
 class QLabel;
 class QSpinBox;
 
@@ -69,8 +69,13 @@ private:
 class ReportPreview : public QDialog {
     Q_OBJECT
 public:
-    /** A preview of @p report on A4, shown by the caller (exec() or open()). */
-    explicit ReportPreview(ReportPainter report, QWidget* parent = nullptr, JobRunner* runner = nullptr);
+    /**
+     * A preview of @p report on A4, shown by the caller (exec() or open()).
+     * Printing and the PDF run through @p runner, which the preview keeps;
+     * without one, through a runner that shows a progress dialog.
+     */
+    explicit ReportPreview(
+        ReportPainter report, QWidget* parent = nullptr, std::unique_ptr<JobRunner> runner = nullptr);
     ~ReportPreview() override;
 
     /** The report being previewed. */
@@ -93,8 +98,7 @@ private:
 
     ReportPainter report_;
     QPrinter printer_;
-    std::unique_ptr<JobRunner> ownRunner_;
-    JobRunner* runner_ = nullptr;
+    std::unique_ptr<JobRunner> runner_;
     ReportPageView* view_ = nullptr;
     QSpinBox* pageBox_ = nullptr;
     QLabel* pageTotal_ = nullptr;

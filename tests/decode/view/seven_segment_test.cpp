@@ -1,4 +1,4 @@
-#include "decode/seven_segment.h"
+#include "decode/view/seven_segment.h"
 
 #include <QPainterPath>
 

@@ -1,8 +1,8 @@
 #include "records/job_progress.h"
-#include "records/job_runner.h"
 #include "records/records_table.h"
-#include "records/report_painter.h"
-#include "records/report_preview.h"
+#include "records/view/job_runner.h"
+#include "records/view/report_painter.h"
+#include "records/view/report_preview.h"
 #include "support/records_fixture.h"
 #include "support/test_paths.h"
 
@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -243,7 +244,7 @@ TEST(ReportFromTheTable, PageCountsFollowTheRows)
         LoggedTable logged(c.rows);
         const ReportPainter report(logged.table.snapshot());
         EXPECT_EQ(report.pageCount(), c.pages);
-        ReportPreview preview(report, nullptr, new DirectRunner);
+        ReportPreview preview(report, nullptr, std::make_unique<DirectRunner>());
         EXPECT_EQ(preview.pageView()->pageCount(), c.pages);
         if (c.rows > 0) {
             EXPECT_EQ(report.rowTexts(c.rows - 1).value(0), QString::number(c.rows));
@@ -265,7 +266,7 @@ TEST(ReportFromTheTable, RowsLoggedAfterItWasOpenedAreNotInIt)
 
 TEST(ReportPreviewDialog, PaintsOnlyThePagesInView)
 {
-    ReportPreview preview(ReportPainter(makeRows(100000)), nullptr, new DirectRunner);
+    ReportPreview preview(ReportPainter(makeRows(100000)), nullptr, std::make_unique<DirectRunner>());
     ReportPageView* view = preview.pageView();
     ASSERT_EQ(view->pageCount(), 2703);
     preview.show();
@@ -353,7 +354,7 @@ TEST_F(ReportPdf, CancelledExportLeavesTheOldFile)
 
 TEST_F(ReportPdf, PrintingAPageRangeGivesThosePages)
 {
-    ReportPreview preview(ReportPainter(makeRows(200)), nullptr, new DirectRunner);
+    ReportPreview preview(ReportPainter(makeRows(200)), nullptr, std::make_unique<DirectRunner>());
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     const QString pdf = dir_.filePath(QStringLiteral("printed.pdf"));

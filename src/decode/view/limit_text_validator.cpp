@@ -1,4 +1,4 @@
-#include "decode/limit_text_validator.h"
+#include "decode/view/limit_text_validator.h"
 
 #include "decode/limit_text.h"
 

@@ -1,4 +1,4 @@
-#include "records/report_pdf_file.h"
+#include "records/view/report_pdf_file.h"
 
 #include <QPdfWriter>
 #include <QSaveFile>

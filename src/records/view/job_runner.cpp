@@ -1,4 +1,4 @@
-#include "records/job_runner.h"
+#include "records/view/job_runner.h"
 
 #include "records/job_progress.h"
 
