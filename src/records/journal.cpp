@@ -24,8 +24,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-/** Rows are committed at most this long after they were appended. */
-constexpr auto kBatchDelay = std::chrono::milliseconds(100);
+/**
+ * Rows are committed at most this long after they were appended. Each commit
+ * writes at least one page, so at a meter's few readings a second this delay
+ * decides how much the journal writes per row: a second keeps it to a few
+ * hundred bytes, while a kill loses at most the rows of the last second.
+ */
+constexpr auto kBatchDelay = std::chrono::milliseconds(1000);
 /** Rows kept in memory while the database fails; later rows live in the records table only. */
 constexpr qint64 kBacklogLimit = 500000;
 
@@ -43,6 +48,7 @@ struct AppendCmd {
 struct MarkCmd {
     qint64 log;
     bool saved;
+    qint64 upTo; ///< for saved: the first rows of the log that are meant; negative for all
 };
 struct AdoptCmd {
     QList<qint64> from;
@@ -336,7 +342,7 @@ private:
                     store_->insertRow(c.log, c.row);
                     ++appended;
                 } else if constexpr (std::is_same_v<T, MarkCmd>) {
-                    c.saved ? store_->markSaved(c.log) : store_->markDiscarded(c.log);
+                    c.saved ? store_->markSaved(c.log, c.upTo) : store_->markDiscarded(c.log);
                 } else if constexpr (std::is_same_v<T, AdoptCmd>) {
                     store_->adopt(c.from, c.into);
                 }
@@ -535,14 +541,14 @@ void Journal::append(qint64 log, const LoggedRow& row)
     worker_->push(Command { AppendCmd { log, row } });
 }
 
-void Journal::markSaved(qint64 log)
+void Journal::markSaved(qint64 log, qint64 upTo)
 {
-    worker_->push(Command { MarkCmd { log, true } }, true);
+    worker_->push(Command { MarkCmd { log, true, upTo } }, true);
 }
 
 void Journal::markDiscarded(qint64 log)
 {
-    worker_->push(Command { MarkCmd { log, false } }, true);
+    worker_->push(Command { MarkCmd { log, false, allRows } }, true);
 }
 
 void Journal::adopt(const QList<qint64>& logs, qint64 into)
