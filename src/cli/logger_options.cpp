@@ -95,6 +95,9 @@ QList<QCommandLineOption> loggerOptionList()
                 "written and flushed row by row, also into a pipe, a FIFO, a terminal or a device; text and "
                 "Paradox files are written when logging ends and only replace a regular file."),
             QStringLiteral("FILE"), QStringLiteral("-")),
+        O(QStringLiteral("append"),
+            QStringLiteral("Add CSV or JSON Lines rows to the end of an existing file instead of starting it "
+                           "afresh (a new or empty file gets the header): for a service that is restarted.")),
         O(QStringLiteral("format"),
             QStringLiteral("Format of the output whatever its name: csv, jsonl, txt or db."),
             QStringLiteral("FORMAT")),
@@ -428,6 +431,10 @@ LoggerParse parseLoggerOptions(const QStringList& arguments)
         return fail(QStringLiteral("--output needs a file, or - for standard output"));
     if (const auto error = formatOf(o.output, QStringLiteral("--output")))
         return fail(*error);
+    o.append = isSet("append");
+    if (o.append && isEndOfRunFormat(o.format))
+        return fail(
+            QStringLiteral("--append goes with csv or jsonl: text and Paradox tables are written whole"));
 
     result.options = o;
     return result;

@@ -53,6 +53,7 @@ struct LoggerOptions {
 
     QString output = QStringLiteral("-"); ///< --output; "-" is standard output
     LoggerFormat format = LoggerFormat::Csv; ///< by --format, else by the extension of --output or --recover
+    bool append = false; ///< --append: CSV and JSON Lines go on at the end of an existing file
     QString recoverFile; ///< --recover FILE: where the recovered rows go
     qint64 run = 0; ///< --run: the journal's number of the run to recover; 0 for the most recent
 

@@ -134,8 +134,10 @@ std::optional<int> LoggerRun::start()
     writer_ = makeRowWriter(options_.format);
     if (writer_) {
         writer_->setVerdictColumn(options_.verdict());
-        const bool opened = writer_->open(options_.output,
-            [this] { say(QStringLiteral("waiting for a reader of the FIFO %1").arg(options_.output)); });
+        const bool opened = writer_->open(
+            options_.output,
+            [this] { say(QStringLiteral("waiting for a reader of the FIFO %1").arg(options_.output)); },
+            options_.append);
         if (!opened && writer_->readerLeft()) {
             say(QStringLiteral("the reader of %1 went away before the first row")
                     .arg(outputName(options_.output)));

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -24,7 +25,7 @@ RowWriter::~RowWriter()
         ::close(fd_);
 }
 
-bool RowWriter::open(const QString& path, const std::function<void()>& waiting)
+bool RowWriter::open(const QString& path, const std::function<void()>& waiting, bool append)
 {
     path_ = path;
     error_ = 0;
@@ -34,7 +35,8 @@ bool RowWriter::open(const QString& path, const std::function<void()>& waiting)
         const QByteArray name = QFile::encodeName(path);
         const OutputTarget target = OutputTarget::inspect(path);
         if (target.isFile()) {
-            fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            fd_ = ::open(name.constData(),
+                O_CREAT | O_CLOEXEC | (append ? O_RDWR | O_APPEND : O_WRONLY | O_TRUNC), 0666);
         } else {
             // Into a FIFO, a terminal or a device as it is. A FIFO's open waits
             // for a reader: said first, so a run that seems to hang tells why.
@@ -54,7 +56,30 @@ bool RowWriter::open(const QString& path, const std::function<void()>& waiting)
         ownsFd_ = true;
     }
     const QByteArray head = header();
+    if (append && cutIncompleteLine() > 0)
+        return error_ == 0;
     return head.isEmpty() || writeAll(head);
+}
+
+qint64 RowWriter::cutIncompleteLine()
+{
+    struct stat info { };
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0)
+        return 0;
+    char tail[4096];
+    const qint64 from = std::max<qint64>(0, info.st_size - qint64(sizeof tail));
+    const ssize_t n = ::pread(fd_, tail, size_t(info.st_size - from), off_t(from));
+    if (n <= 0 || tail[n - 1] == '\n')
+        return info.st_size;
+    // Only the rows' own lines are cut: a line longer than any row is left alone.
+    for (ssize_t i = n - 1; i >= 0; --i) {
+        if (tail[i] == '\n') {
+            if (::ftruncate(fd_, off_t(from + i + 1)) != 0)
+                error_ = errno;
+            return from + i + 1;
+        }
+    }
+    return info.st_size;
 }
 
 bool RowWriter::write(const LoggedRow& row, const QString& verdict)

@@ -29,9 +29,12 @@ public:
      * Opens @p path ("-" is standard output) and writes the header. A regular
      * file is made or emptied; a FIFO, a terminal or a device is written into
      * as it is (a FIFO without a reader is waited for, after @p waiting is
-     * called). False when that failed; errorText() says why.
+     * called). With @p append a regular file is kept and the rows go on at
+     * its end, the header only into an empty one; a last line that a failed
+     * write left incomplete is cut first. False when that failed;
+     * errorText() says why.
      */
-    bool open(const QString& path, const std::function<void()>& waiting = {});
+    bool open(const QString& path, const std::function<void()>& waiting = {}, bool append = false);
     /** Writes one row; @p verdict is "Pass", "Fail" or empty when no limits were given. False on failure. */
     bool write(const LoggedRow& row, const QString& verdict);
     /** Ends the output: a regular file is flushed to the disk. False when that failed. */
@@ -54,6 +57,8 @@ protected:
 
 private:
     bool writeAll(const QByteArray& bytes);
+    /** Cuts a last line without its line end from the open file; its size afterwards. */
+    qint64 cutIncompleteLine();
 
     int fd_ = -1;
     bool ownsFd_ = false;

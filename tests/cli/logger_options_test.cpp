@@ -48,6 +48,7 @@ TEST(LoggerOptions, RefusesBadArgumentsWithOneLineReason)
         { { "--port", "/dev/ttyUSB0", "--format", "xml" }, "--format needs csv, jsonl, txt or db" },
         { { "--port", "/dev/ttyUSB0", "--format", "txt" }, "takes only csv or jsonl" },
         { { "--port", "/dev/ttyUSB0", "--output", "run" }, "or give --format" },
+        { { "--port", "/dev/ttyUSB0", "--append", "-o", "run.db" }, "--append goes with csv or jsonl" },
     };
     for (const auto& c : cases) {
         const LoggerParse p = parse(c.args);

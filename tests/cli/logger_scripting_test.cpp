@@ -110,6 +110,38 @@ TEST_F(LoggerScripting, ALineThatDecodesNothingIsSaidOnceButNotWithQuiet)
     EXPECT_EQ(quiet.errors(), QString()) << "--quiet says nothing but errors";
 }
 
+// A service that is restarted must not start its file afresh: --append goes
+// on after the last complete row (a full disk may have left half a line).
+TEST_F(LoggerScripting, AppendGoesOnAfterTheLastCompleteRow)
+{
+    const QString csv = dir.filePath(QStringLiteral("bench.csv"));
+    int value = 1;
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        LoggerProcess logger(data());
+        ASSERT_TRUE(logger.start(logging({ QStringLiteral("--append"), QStringLiteral("-o"), csv })))
+            << logger.errors().toStdString();
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(pty.write(reading(value++)));
+        QTest::qWait(600);
+        logger.signal(SIGTERM);
+        ASSERT_EQ(logger.finish(), 0) << logger.errors().toStdString();
+        if (run == 1) {
+            QFile f(csv);
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write("3,2026-12-10T14:0"); // what a full disk left of a row
+        }
+    }
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 6) << lines.join('|').toStdString(); // header, four rows, the end
+    EXPECT_TRUE(lines[0].startsWith(QLatin1String("No,"))) << "one header";
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_TRUE(lines[i].endsWith(QStringLiteral(",DC,0.00%1,V,AUTO").arg(i))) << lines[i].toStdString();
+    EXPECT_EQ(lines[5], QString());
+}
+
 TEST_F(LoggerScripting, KilledRunsAreListedAndRecoveredOneByOne)
 {
     // Two runs killed while logging: three rows, then two.
