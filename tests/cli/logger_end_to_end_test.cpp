@@ -350,7 +350,7 @@ TEST_F(Logger, RecoversTheRowsOfAKilledRun)
     ASSERT_TRUE(start({ "--port", pty.devicePath(), "--interval", "0", "--output", path("killed.csv") }))
         << errors.toStdString();
     play(pty);
-    QTest::qWait(1500); // past the journal's commit, once a second
+    QTest::qWait(3000); // past the journal's commit, every two seconds
     proc.kill();
     proc.waitForFinished(5000);
 
