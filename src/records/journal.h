@@ -11,7 +11,7 @@
 #include <utility>
 
 /**
- * The crash-safe journal: every logged row in the file within two seconds, in
+ * The crash-safe journal: every logged row in the file within five seconds, in
  * an SQLite database (WAL, synchronous=NORMAL), so that rows survive a
  * crash, a kill or a logout and can be offered back at the next start. It
  * is written to be gentle on the SD card of a small computer that logs for
@@ -26,7 +26,7 @@
  *
  * All database work runs on a worker thread that this object owns. The
  * calls that only record something (startLog(), append(), the marks)
- * queue it and return at once; the worker commits what is queued every two
+ * queue it and return at once; the worker commits what is queued every five
  * seconds, and at once on commit(), waitForCommitted(), close() and
  * destruction. The calls that return data wait for the worker.
  *

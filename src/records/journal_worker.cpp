@@ -11,12 +11,14 @@ using Clock = std::chrono::steady_clock;
 
 /**
  * Rows are committed at most this long after they were appended. Each commit
- * writes a page or two and touches the shared index beside the file, so at a
- * meter's few readings a second this delay decides how much the journal
- * writes per row: 100 ms cost 13 KB a row, one second about 1.2 KB, two
- * seconds under 900 bytes; a kill loses at most the rows of those seconds.
+ * writes a page or two and touches the shared index beside the file, and on
+ * a busy machine the kernel writes those pages out again after nearly every
+ * commit, so at a meter's few readings a second this delay decides how much
+ * the journal writes per row. Measured at three a second: 100 ms cost 13 KB
+ * a row, 1 s about 1.2 KB, 2 s 0.9 to 1 KB, 5 s about 650 bytes. A kill
+ * loses at most the rows of the last five seconds.
  */
-constexpr auto kBatchDelay = std::chrono::milliseconds(2000);
+constexpr auto kBatchDelay = std::chrono::milliseconds(5000);
 /** Rows kept in memory while the database fails; later rows live in the records table only. */
 constexpr qint64 kBacklogLimit = 500000;
 

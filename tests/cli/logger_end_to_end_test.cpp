@@ -350,7 +350,7 @@ TEST_F(Logger, RecoversTheRowsOfAKilledRun)
     ASSERT_TRUE(start({ "--port", pty.devicePath(), "--interval", "0", "--output", path("killed.csv") }))
         << errors.toStdString();
     play(pty);
-    QTest::qWait(3000); // past the journal's commit, every two seconds
+    QTest::qWait(6000); // past the journal's commit, every five seconds
     proc.kill();
     proc.waitForFinished(5000);
 

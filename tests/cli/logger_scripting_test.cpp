@@ -151,7 +151,7 @@ TEST_F(LoggerScripting, KilledRunsAreListedAndRecoveredOneByOne)
         ASSERT_TRUE(logger.start(logging({ QStringLiteral("-o"), dir.filePath(QStringLiteral("run.csv")) })));
         for (int i = 0; i < rows; ++i)
             ASSERT_TRUE(pty.write(reading(value++)));
-        QTest::qWait(3000); // past the journal's commit
+        QTest::qWait(6000); // past the journal's commit
         logger.process().kill();
         logger.process().waitForFinished(5000);
     }

@@ -300,8 +300,8 @@ TEST_F(JournalTest, RowsAreCommittedWithoutBeingAsked)
     journal.open(path());
     const qint64 log = journal.startLog(start, {}, {}, {});
     journal.append(log, row(1, start));
-    // Committed within two seconds; the margin is for a loaded machine.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return committedRows(path()) == 1; }, 5000));
+    // Committed within five seconds; the margin is for a loaded machine.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return committedRows(path()) == 1; }, 8000));
     EXPECT_EQ(journal.pendingRows(), 0);
 }
 
