@@ -74,7 +74,7 @@ def memory(args, work, env):
     master, slave = os.openpty()
     tty = os.ttyname(slave)
     logger = subprocess.Popen([os.path.join(args.bin, "brenmoor5082-log"), "--port", tty, "--interval", "0",
-                               "--quiet", "--count", str(args.rows)],
+                               "--quiet", "--count", str(args.rows + 10000)],  # still running at the last mark
                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env, cwd=work)
     # Changing readings, so nothing is skipped as a repeat: 0.000 .. 3.999 V DC AUTO.
     chunk = b"".join(frame("1%04dB00A" % (i % 4000)) for i in range(2000))
@@ -93,7 +93,7 @@ def memory(args, work, env):
     rows = 0
     started = time.monotonic()
     try:
-        while rows < args.rows:
+        while rows - 1 < args.rows:
             data = logger.stdout.read1(1 << 16)
             if not data:
                 break

@@ -59,6 +59,8 @@ public:
     void stop();
 
     qint64 rowsLogged() const { return rows_; }
+    /** The reading path (framer, decoders, log, chart), for a look at what it keeps. */
+    ReadingPipeline& pipeline() { return *pipeline_; }
 
 signals:
     /** The run ended; the process should exit with @p exitCode. */

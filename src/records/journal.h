@@ -27,7 +27,7 @@
  * All database work runs on a worker thread that this object owns. The
  * calls that only record something (startLog(), append(), the marks)
  * queue it and return at once; the worker commits what is queued every five
- * seconds, and at once on commit(), waitForCommitted(), close() and
+ * seconds or every thousand rows, and at once on commit(), waitForCommitted(), close() and
  * destruction. The calls that return data wait for the worker.
  *
  * When the database cannot be written (a folder that cannot be created, a

@@ -19,6 +19,12 @@ using Clock = std::chrono::steady_clock;
  * loses at most the rows of the last five seconds.
  */
 constexpr auto kBatchDelay = std::chrono::milliseconds(5000);
+/**
+ * ... or once this many rows are queued: at a thousand rows a second the
+ * pages a commit writes are full anyway, and the rows waiting in memory stay
+ * few, so the program's memory does not follow the rate.
+ */
+constexpr qint64 kBatchRows = 1000;
 /** Rows kept in memory while the database fails; later rows live in the records table only. */
 constexpr qint64 kBacklogLimit = 500000;
 
@@ -56,6 +62,7 @@ void Journal::Worker::stop()
 void Journal::Worker::push(Command command, bool urgent)
 {
     bool wasEmpty;
+    bool full = false;
     {
         std::lock_guard lock(mutex_);
         if (std::holds_alternative<AppendCmd>(command.what)) {
@@ -64,12 +71,13 @@ void Journal::Worker::push(Command command, bool urgent)
                 return;
             }
             ++pending_;
+            full = ++queuedRows_ == kBatchRows;
         }
         wasEmpty = queue_.empty();
         queue_.push_back(std::move(command));
         urgent_ = urgent_ || urgent;
     }
-    if (wasEmpty || urgent)
+    if (wasEmpty || urgent || full)
         wake_.notify_one();
 }
 
@@ -119,13 +127,15 @@ void Journal::Worker::run(std::promise<OpenResult> opened)
             } else {
                 wake_.wait(lock, [&] { return stopping_ || urgent_ || !queue_.empty(); });
                 if (!stopping_ && !urgent_)
-                    wake_.wait_for(lock, kBatchDelay, [&] { return stopping_ || urgent_; });
+                    wake_.wait_for(
+                        lock, kBatchDelay, [&] { return stopping_ || urgent_ || queuedRows_ >= kBatchRows; });
             }
         }
         const bool last = stopping_;
         urgent_ = false;
         std::deque<Command> batch;
         batch.swap(queue_);
+        queuedRows_ = 0;
         lock.unlock();
         if (last)
             retryNow(); // one more try before the program ends

@@ -153,6 +153,7 @@ private:
     bool stopping_ = false;
     bool urgent_ = false;
     qint64 pending_ = 0;
+    qint64 queuedRows_ = 0; ///< rows queued since the worker last took the queue
     qint64 overflow_ = 0;
     QString problem_;
     std::chrono::milliseconds retry_ { 10000 };

@@ -349,6 +349,21 @@ TEST_F(JournalTest, IsGentleOnFlashStorage)
     EXPECT_EQ(fields(next.unsavedRows({ log }).last()), fields(reading(many)));
 }
 
+// At a thousand rows a second the journal commits by the thousand rows, not
+// by the clock alone, so the rows waiting in memory stay few.
+TEST_F(JournalTest, RowsWaitingInMemoryStayFewAtAHighRate)
+{
+    Journal journal;
+    journal.open(path());
+    const qint64 log = journal.startLog(start, {}, {}, {});
+    for (int i = 1; i <= 2500; ++i)
+        journal.append(log, row(i, start.addMSecs(i)));
+    // Well before the clock's commit.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return committedRows(path()) >= 2000; }, 3000))
+        << committedRows(path());
+    EXPECT_LE(journal.pendingRows(), 1000);
+}
+
 TEST_F(JournalTest, PruningDropsOldSettledLogsOnly)
 {
     const QDateTime old = QDateTime::currentDateTime().addDays(-(Journal::retentionDays + 1));
