@@ -53,15 +53,20 @@ def visible_windows(pattern):
     return xdotool("search", "--onlyvisible", "--name", pattern, check=False)
 
 
+# A row's state: 0 while unsaved, that is after the last mark of its log; 1 once settled.
+ROWS = ("SELECT r.no, r.stamp, CASE WHEN r.seq > coalesce((SELECT max(m.upto) FROM marks m WHERE m.log = r.log), 0)"
+        " THEN 0 ELSE 1 END FROM rows r")
+
+
 def committed(journal, log=None):
     """Rows committed to the journal: {(no, stamp): state} of one log, or of all logs."""
     try:
         db = sqlite3.connect("file:%s?mode=ro" % journal, uri=True, timeout=5)
         try:
             if log is None:
-                rows = db.execute("SELECT no, stamp, state FROM rows").fetchall()
+                rows = db.execute(ROWS).fetchall()
             else:
-                rows = db.execute("SELECT no, stamp, state FROM rows WHERE log = ?", (log,)).fetchall()
+                rows = db.execute(ROWS + " WHERE r.log = ?", (log,)).fetchall()
         finally:
             db.close()
     except sqlite3.Error:

@@ -1,6 +1,7 @@
 #include "cli/logger_options.h"
 
 #include "base/variant_settings.h"
+#include "cli/logger_config.h"
 #include "decode/limit_text.h"
 
 #include <QCommandLineParser>
@@ -13,11 +14,14 @@ namespace {
 
 QString exitCodesText()
 {
-    return QStringLiteral("Exit codes:\n"
-                          "  0  logging ended normally (SIGINT, SIGTERM, --duration, --count, --limit)\n"
-                          "  1  runtime error (output not writable, link lost with --exit-on-loss)\n"
-                          "  2  bad arguments\n"
-                          "  3  the port or the cable cannot be opened\n");
+    return QStringLiteral(
+        "Exit codes:\n"
+        "  0  logging ended normally (SIGINT, SIGTERM, SIGHUP, --duration, --count, --limit,\n"
+        "     or the reader of a pipe stopped reading)\n"
+        "  1  runtime error (an output or the journal could not be written, the link was lost\n"
+        "     with --exit-on-loss); the rows not written stay in the journal for --recover\n"
+        "  2  bad arguments, or an output that cannot take the format\n"
+        "  3  the port or the cable cannot be opened\n");
 }
 
 std::optional<qint64> positiveWhole(const QString& text)
@@ -27,6 +31,157 @@ std::optional<qint64> positiveWhole(const QString& text)
     if (!ok || n < 0)
         return std::nullopt;
     return n;
+}
+
+/** Variant option names that bind a frame format; the others would log nothing. */
+QStringList loggableVariantNames()
+{
+    QStringList names;
+    for (const QString& name : buildVariantOptionNames()) {
+        const auto variant = buildVariantForOption(name);
+        if (variant && VariantSettings::resolve(*variant).framer != VariantSettings::Framer::None)
+            names << name;
+    }
+    return names;
+}
+
+/** The options brenmoor5082-log takes, by long name. */
+QList<QCommandLineOption> loggerOptionList()
+{
+    using O = QCommandLineOption;
+    const auto names = [](const char* shortName, const char* longName) {
+        return QStringList { QLatin1String(shortName), QLatin1String(longName) };
+    };
+    return {
+        O(names("h", "help"), QStringLiteral("Show this help and exit.")),
+        O(names("V", "version"), QStringLiteral("Show the version and exit.")),
+        O(names("p", "port"),
+            QStringLiteral(
+                "Serial device to read: a path such as /dev/ttyUSB0 or /dev/serial/by-id/…, or COM1 to "
+                "COM4 (COMn is /dev/ttyS<n-1> unless BRENMOOR_COMn names another device)."),
+            QStringLiteral("PATH")),
+        O(QStringLiteral("usb"), QStringLiteral("Read the meter's USB cable instead.")),
+        O(QStringLiteral("variant"),
+            QStringLiteral("Build variant by its option name (%1); fixes the frame format, speed and count "
+                           "profile. Default: IFRK40V.")
+                .arg(loggableVariantNames().join(QStringLiteral(", "))),
+            QStringLiteral("NAME"), QStringLiteral("IFRK40V")),
+        O(names("i", "interval"),
+            QStringLiteral("Sampling interval in whole seconds; 0 logs every decoded frame. Default: 1."),
+            QStringLiteral("SECONDS"), QStringLiteral("1")),
+        O(QStringLiteral("no-repeat"),
+            QStringLiteral(
+                "Do not log a reading equal to the last logged one (the window's Repeat box unchecked).")),
+        O(QStringLiteral("limit"),
+            QStringLiteral("Record limit: stop once N rows are logged. Default: unlimited."),
+            QStringLiteral("N")),
+        O(names("d", "duration"),
+            QStringLiteral(
+                "Stop after this time: 90 or 90s (seconds), 15m, 2h, 1d, or H:MM:SS such as 1:30:00. "
+                "H:MM alone is refused: write 0:03:00 for three minutes."),
+            QStringLiteral("TIME")),
+        O(names("n", "count"), QStringLiteral("Stop after exactly N logged rows."), QStringLiteral("N")),
+        O(QStringLiteral("high"),
+            QStringLiteral("High limit, in display units; with --low adds the Pass/Fail verdict column."),
+            QStringLiteral("V")),
+        O(QStringLiteral("low"),
+            QStringLiteral("Low limit, at most --high; with --high adds the Pass/Fail verdict column."),
+            QStringLiteral("V")),
+        O(names("o", "output"),
+            QStringLiteral(
+                "Where the rows go; its extension picks the format: .csv (CSV with date and time), .jsonl "
+                "(JSON Lines), .txt or .xls (tab-separated text), .db (Paradox table). \"-\" is standard "
+                "output (CSV unless --format says otherwise; the default). CSV and JSON Lines are "
+                "written and flushed row by row, also into a pipe, a FIFO, a terminal or a device; text and "
+                "Paradox files are written when logging ends and only replace a regular file."),
+            QStringLiteral("FILE"), QStringLiteral("-")),
+        O(QStringLiteral("append"),
+            QStringLiteral("Add CSV or JSON Lines rows to the end of an existing file instead of starting it "
+                           "afresh (a new or empty file gets the header): for a service that is restarted.")),
+        O(QStringLiteral("format"),
+            QStringLiteral("Format of the output whatever its name: csv, jsonl, txt or db."),
+            QStringLiteral("FORMAT")),
+        O(QStringLiteral("config"),
+            QStringLiteral("Read long options from FILE, one \"name = value\" a line (a switch by its name "
+                           "alone, # starts a comment); options on the command line win."),
+            QStringLiteral("FILE")),
+        O(QStringLiteral("list-ports"),
+            QStringLiteral("List the detected serial ports and USB cables, one a line, and exit.")),
+        O(QStringLiteral("list-runs"),
+            QStringLiteral("List the runs whose rows the journal holds unsaved (runs that were killed, lost "
+                           "their output or their power), one a line: number, start, source, variant, "
+                           "rows; and exit.")),
+        O(QStringLiteral("recover"),
+            QStringLiteral("Write the unsaved rows of one run from the journal to FILE (format as for "
+                           "--output) and exit: the most recent run, or the one --run names. They count as "
+                           "saved afterwards."),
+            QStringLiteral("FILE")),
+        O(QStringLiteral("run"), QStringLiteral("With --recover: the run's number, as --list-runs shows it."),
+            QStringLiteral("ID")),
+        O(names("q", "quiet"),
+            QStringLiteral("Nothing on standard error but errors: no status line, no notes.")),
+        O(QStringLiteral("exit-on-loss"),
+            QStringLiteral(
+                "Exit with code 1 when the link is lost, instead of waiting for the device to return.")),
+    };
+}
+
+/** Options a --config file may not set: they are actions, or the file itself. */
+bool configMaySet(const QString& name)
+{
+    static const QStringList actions { QStringLiteral("help"), QStringLiteral("version"),
+        QStringLiteral("config"), QStringLiteral("list-ports"), QStringLiteral("list-runs"),
+        QStringLiteral("recover"), QStringLiteral("run") };
+    return !actions.contains(name);
+}
+
+/**
+ * The arguments of a --config file's settings that the command line does
+ * not set (--port and --usb count as one), to go before the command line's.
+ */
+std::optional<QStringList> configArguments(const QString& path, const QCommandLineParser& commandLine,
+    const QList<QCommandLineOption>& options, QString* error)
+{
+    const LoggerConfig config = readLoggerConfig(path);
+    if (!config.error.isEmpty()) {
+        *error = config.error;
+        return std::nullopt;
+    }
+    QStringList args;
+    for (const LoggerConfigSetting& s : config.settings) {
+        const auto where = QStringLiteral("%1:%2: ").arg(path).arg(s.line);
+        const auto option = std::find_if(options.cbegin(), options.cend(),
+            [&s](const QCommandLineOption& o) { return o.names().constLast() == s.name; });
+        if (option == options.cend() || !configMaySet(s.name)) {
+            *error = where + QStringLiteral("'%1' is not an option a config file can set").arg(s.name);
+            return std::nullopt;
+        }
+        const bool takesValue = !option->valueName().isEmpty();
+        const bool linkGiven
+            = commandLine.isSet(QStringLiteral("port")) || commandLine.isSet(QStringLiteral("usb"));
+        const bool isLink = s.name == QLatin1String("port") || s.name == QLatin1String("usb");
+        if (commandLine.isSet(s.name) || (isLink && linkGiven))
+            continue;
+        if (takesValue) {
+            if (!s.hasValue || s.value.isEmpty()) {
+                *error = where + QStringLiteral("%1 needs a value: %1 = ...").arg(s.name);
+                return std::nullopt;
+            }
+            args << QStringLiteral("--") + s.name << s.value;
+            continue;
+        }
+        static const QStringList on { QString(), QStringLiteral("true"), QStringLiteral("yes"),
+            QStringLiteral("on"), QStringLiteral("1") };
+        static const QStringList off { QStringLiteral("false"), QStringLiteral("no"), QStringLiteral("off"),
+            QStringLiteral("0") };
+        if (on.contains(s.value.toLower()))
+            args << QStringLiteral("--") + s.name;
+        else if (!off.contains(s.value.toLower())) {
+            *error = where + QStringLiteral("%1 is a switch: give it alone, or = yes or = no").arg(s.name);
+            return std::nullopt;
+        }
+    }
+    return args;
 }
 
 } // namespace
@@ -47,14 +202,27 @@ std::optional<LoggerFormat> loggerFormatFor(const QString& output)
     return std::nullopt;
 }
 
+std::optional<LoggerFormat> loggerFormatNamed(const QString& name)
+{
+    const QString n = name.toLower();
+    if (n == QLatin1String("csv"))
+        return LoggerFormat::Csv;
+    if (n == QLatin1String("jsonl"))
+        return LoggerFormat::JsonLines;
+    if (n == QLatin1String("txt"))
+        return LoggerFormat::Text;
+    if (n == QLatin1String("db"))
+        return LoggerFormat::Paradox;
+    return std::nullopt;
+}
+
 std::optional<qint64> parseLoggerDuration(const QString& text)
 {
-    static const QRegularExpression clock(QStringLiteral("^(\\d+):([0-5]?\\d)(?::([0-5]?\\d))?$"));
+    static const QRegularExpression clock(QStringLiteral("^(\\d+):([0-5]\\d):([0-5]\\d)$"));
     static const QRegularExpression unit(QStringLiteral("^(\\d+(?:\\.\\d+)?)\\s*([smhd]?)$"));
     const QString t = text.trimmed();
     qint64 ms = 0;
     if (const auto m = clock.match(t); m.hasMatch()) {
-        // H:MM or H:MM:SS
         ms = (m.captured(1).toLongLong() * 3600 + m.captured(2).toLongLong() * 60
                  + m.captured(3).toLongLong())
             * 1000;
@@ -78,175 +246,195 @@ std::optional<qint64> parseLoggerDuration(const QString& text)
 
 LoggerParse parseLoggerOptions(const QStringList& arguments)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral(
-            "Logs the readings of a Brenmoor 5082 multimeter without a window, from a serial port or "
-            "the meter's USB cable, with the same decoding, evaluation and log rules as the window.\n"
-            "Every row also goes into the journal, so an interrupted run can be restored.\n\n")
-        + exitCodesText());
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help(
-        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Show this help and exit."));
-    const QCommandLineOption version(
-        { QStringLiteral("V"), QStringLiteral("version") }, QStringLiteral("Show the version and exit."));
-    const QCommandLineOption port({ QStringLiteral("p"), QStringLiteral("port") },
-        QStringLiteral(
-            "Serial device to read: a path such as /dev/ttyUSB0 or /dev/serial/by-id/…, or COM1 to COM4 "
-            "(COMn is /dev/ttyS<n-1> unless BRENMOOR_COMn names another device)."),
-        QStringLiteral("PATH"));
-    const QCommandLineOption usb(
-        QStringLiteral("usb"), QStringLiteral("Read the meter's USB cable instead."));
-    const QCommandLineOption variant(QStringLiteral("variant"),
-        QStringLiteral(
-            "Build variant by its option name (%1); fixes the frame format, speed and count profile. "
-            "Default: IFRK40V.")
-            .arg(buildVariantOptionNames().join(QStringLiteral(", "))),
-        QStringLiteral("NAME"), QStringLiteral("IFRK40V"));
-    const QCommandLineOption interval({ QStringLiteral("i"), QStringLiteral("interval") },
-        QStringLiteral("Sampling interval in whole seconds; 0 logs every decoded frame. Default: 1."),
-        QStringLiteral("SECONDS"), QStringLiteral("1"));
-    const QCommandLineOption noRepeat(QStringLiteral("no-repeat"),
-        QStringLiteral(
-            "Do not log a reading equal to the last logged one (the window's Repeat box unchecked)."));
-    const QCommandLineOption limit(QStringLiteral("limit"),
-        QStringLiteral("Record limit: stop once N rows are logged. Default: unlimited."),
-        QStringLiteral("N"));
-    const QCommandLineOption duration({ QStringLiteral("d"), QStringLiteral("duration") },
-        QStringLiteral("Stop after this time: 90, 90s, 15m, 2h, 1d or H:MM:SS."), QStringLiteral("TIME"));
-    const QCommandLineOption count({ QStringLiteral("n"), QStringLiteral("count") },
-        QStringLiteral("Stop after N logged rows."), QStringLiteral("N"));
-    const QCommandLineOption high(QStringLiteral("high"),
-        QStringLiteral("High limit, in display units; with --low adds the Pass/Fail verdict column."),
-        QStringLiteral("V"));
-    const QCommandLineOption low(QStringLiteral("low"),
-        QStringLiteral("Low limit, in display units; with --high adds the Pass/Fail verdict column."),
-        QStringLiteral("V"));
-    const QCommandLineOption output({ QStringLiteral("o"), QStringLiteral("output") },
-        QStringLiteral(
-            "Output file; its extension picks the format: .csv (CSV with date and time), .jsonl (JSON "
-            "Lines), .txt or .xls (tab-separated text), .db (Paradox table). \"-\" writes CSV to "
-            "standard output (the default). CSV and JSON Lines are written row by row; text and "
-            "Paradox files at the end."),
-        QStringLiteral("FILE"), QStringLiteral("-"));
-    const QCommandLineOption listPorts(QStringLiteral("list-ports"),
-        QStringLiteral("List the detected serial ports and USB cables, one a line, and exit."));
-    const QCommandLineOption recover(QStringLiteral("recover"),
-        QStringLiteral(
-            "Write the readings of the most recent interrupted run from the journal to FILE (format by "
-            "extension, as --output) and exit."),
-        QStringLiteral("FILE"));
-    const QCommandLineOption quiet({ QStringLiteral("q"), QStringLiteral("quiet") },
-        QStringLiteral("No status line on standard error."));
-    const QCommandLineOption exitOnLoss(QStringLiteral("exit-on-loss"),
-        QStringLiteral(
-            "Exit with code 1 when the link is lost, instead of waiting for the device to return."));
-    parser.addOptions({ help, version, port, usb, variant, interval, noRepeat, limit, duration, count, high,
-        low, output, listPorts, recover, quiet, exitOnLoss });
+    const QList<QCommandLineOption> optionList = loggerOptionList();
+    const auto makeParser = [&optionList](QCommandLineParser& parser) {
+        parser.setApplicationDescription(
+            QStringLiteral(
+                "Logs the readings of a Brenmoor 5082 multimeter without a window, from a serial port or "
+                "the meter's USB cable, with the same decoding, evaluation and log rules as the window.\n"
+                "Every row also goes into the journal, so the rows of a run that was killed or could not "
+                "write its output can be restored (--list-runs, --recover).\n"
+                "SIGINT, SIGTERM and SIGHUP end a run as --duration does; a pipe whose reader went away "
+                "ends it at once.\n\n")
+            + exitCodesText());
+        // -n5 is -n 5, as in other command-line tools.
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+        parser.addOptions(optionList);
+    };
 
     LoggerParse result;
-    result.helpText = parser.helpText();
     auto fail = [&result](const QString& reason) {
         result.error = reason;
         return result;
     };
-    if (!parser.parse(arguments))
+    QCommandLineParser commandLine;
+    makeParser(commandLine);
+    result.helpText = commandLine.helpText();
+    if (!commandLine.parse(arguments))
+        return fail(commandLine.errorText());
+
+    // A --config file's settings go before the command line's, which win.
+    QStringList merged = arguments;
+    if (commandLine.isSet(QStringLiteral("config"))) {
+        QString error;
+        const auto configArgs
+            = configArguments(commandLine.value(QStringLiteral("config")), commandLine, optionList, &error);
+        if (!configArgs)
+            return fail(error);
+        merged = arguments.mid(0, 1) + *configArgs + arguments.mid(1);
+    }
+    QCommandLineParser parser;
+    makeParser(parser);
+    if (!parser.parse(merged))
         return fail(parser.errorText());
+    const auto isSet = [&parser](const char* name) { return parser.isSet(QLatin1String(name)); };
+    const auto value = [&parser](const char* name) { return parser.value(QLatin1String(name)); };
     if (!parser.positionalArguments().isEmpty())
         return fail(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
 
     LoggerOptions o;
-    if (parser.isSet(help)) {
+    if (isSet("help")) {
         o.action = LoggerOptions::Action::Help;
         result.options = o;
         return result;
     }
-    if (parser.isSet(version)) {
+    if (isSet("version")) {
         o.action = LoggerOptions::Action::Version;
         result.options = o;
         return result;
     }
 
-    o.variantName = parser.value(variant);
+    o.variantName = value("variant");
     const auto v = buildVariantForOption(o.variantName);
+    const QString usable = loggableVariantNames().join(QStringLiteral(", "));
     if (!v)
-        return fail(QStringLiteral("unknown variant '%1' (one of %2)")
-                        .arg(o.variantName, buildVariantOptionNames().join(QStringLiteral(", "))));
+        return fail(QStringLiteral("unknown variant '%1' (one of %2)").arg(o.variantName, usable));
+    if (VariantSettings::resolve(*v).framer == VariantSettings::Framer::None)
+        return fail(
+            QStringLiteral("the variant %1 reads no frame format, so it would log nothing (use one of %2)")
+                .arg(o.variantName, usable));
     o.variant = *v;
 
-    o.quiet = parser.isSet(quiet);
-    o.exitOnLoss = parser.isSet(exitOnLoss);
+    o.quiet = isSet("quiet");
+    o.exitOnLoss = isSet("exit-on-loss");
 
-    if (parser.isSet(listPorts)) {
+    std::optional<LoggerFormat> namedFormat;
+    if (isSet("format")) {
+        namedFormat = loggerFormatNamed(value("format"));
+        if (!namedFormat)
+            return fail(
+                QStringLiteral("--format needs csv, jsonl, txt or db, not '%1'").arg(value("format")));
+    }
+    // The format of @p path: --format, else its extension; "-" takes only the streamed formats.
+    const auto formatOf = [&](const QString& path, const QString& option) -> std::optional<QString> {
+        const auto format = namedFormat ? namedFormat : loggerFormatFor(path);
+        if (!format)
+            return QStringLiteral("cannot tell the format of '%1': use .csv, .jsonl, .txt, .xls, .db or -, "
+                                  "or give --format")
+                .arg(path);
+        if (path == QLatin1String("-") && isEndOfRunFormat(*format))
+            return QStringLiteral(
+                "%1 - (standard output) takes only csv or jsonl: text and Paradox tables are "
+                "written when logging ends, into a file")
+                .arg(option);
+        o.format = *format;
+        return std::nullopt;
+    };
+
+    if (isSet("run") && !isSet("recover"))
+        return fail(QStringLiteral("--run goes with --recover FILE"));
+    if (isSet("list-ports")) {
         o.action = LoggerOptions::Action::ListPorts;
         result.options = o;
         return result;
     }
-    if (parser.isSet(recover)) {
+    if (isSet("list-runs")) {
+        o.action = LoggerOptions::Action::ListRuns;
+        result.options = o;
+        return result;
+    }
+    if (isSet("recover")) {
         o.action = LoggerOptions::Action::Recover;
-        o.recoverFile = parser.value(recover);
-        const auto f = loggerFormatFor(o.recoverFile);
-        if (!f || o.recoverFile == QLatin1String("-"))
-            return fail(QStringLiteral("--recover needs a file ending in .csv, .jsonl, .txt, .xls or .db"));
-        o.format = *f;
+        o.recoverFile = value("recover");
+        if (o.recoverFile.isEmpty())
+            return fail(QStringLiteral("--recover needs a file"));
+        if (const auto error = formatOf(o.recoverFile, QStringLiteral("--recover")))
+            return fail(*error);
+        if (isSet("run")) {
+            const auto run = positiveWhole(value("run"));
+            if (!run || *run == 0)
+                return fail(QStringLiteral("--run needs a run's number, as --list-runs shows it"));
+            o.run = *run;
+        }
         result.options = o;
         return result;
     }
 
-    if (parser.isSet(port) && parser.isSet(usb))
+    if (isSet("port") && isSet("usb"))
         return fail(QStringLiteral("--port and --usb exclude each other"));
-    if (!parser.isSet(port) && !parser.isSet(usb))
+    if (!isSet("port") && !isSet("usb"))
         return fail(QStringLiteral("give the meter's link: --port PATH, --port COMn or --usb"));
-    o.usb = parser.isSet(usb);
-    o.port = parser.value(port);
+    o.usb = isSet("usb");
+    o.port = value("port");
     if (!o.usb && o.port.isEmpty())
         return fail(QStringLiteral("--port needs a device path or COM1 to COM4"));
 
-    const auto seconds = positiveWhole(parser.value(interval));
+    const auto seconds = positiveWhole(value("interval"));
     if (!seconds || *seconds > std::numeric_limits<qint32>::max())
         return fail(QStringLiteral("--interval needs a whole number of seconds, 0 or more"));
     o.intervalSeconds = int(*seconds);
-    o.noRepeat = parser.isSet(noRepeat);
+    o.noRepeat = isSet("no-repeat");
 
-    if (parser.isSet(limit)) {
-        const auto n = positiveWhole(parser.value(limit));
+    if (isSet("limit")) {
+        const auto n = positiveWhole(value("limit"));
         if (!n || *n == 0 || *n > std::numeric_limits<qint32>::max())
             return fail(QStringLiteral("--limit needs a whole number from 1 to %1")
                             .arg(std::numeric_limits<qint32>::max()));
         o.limit = *n;
     }
-    if (parser.isSet(count)) {
-        const auto n = positiveWhole(parser.value(count));
+    if (isSet("count")) {
+        const auto n = positiveWhole(value("count"));
         if (!n || *n == 0)
             return fail(QStringLiteral("--count needs a whole number of rows, 1 or more"));
         o.count = *n;
     }
-    if (parser.isSet(duration)) {
-        const auto ms = parseLoggerDuration(parser.value(duration));
+    if (isSet("duration")) {
+        static const QRegularExpression hoursAndMinutes(QStringLiteral("^\\s*\\d+:\\d+\\s*$"));
+        if (hoursAndMinutes.match(value("duration")).hasMatch())
+            return fail(
+                QStringLiteral("--duration %1 could mean minutes or seconds: write H:MM:SS (%1:00), or "
+                               "a number with s, m, h or d")
+                    .arg(value("duration").trimmed()));
+        const auto ms = parseLoggerDuration(value("duration"));
         if (!ms)
             return fail(QStringLiteral("--duration needs a time such as 90s, 15m, 2h or 1:30:00"));
         o.durationMs = *ms;
     }
 
-    if (parser.isSet(high) != parser.isSet(low))
+    if (isSet("high") != isSet("low"))
         return fail(QStringLiteral("--high and --low go together"));
-    if (parser.isSet(high)) {
-        for (const auto* opt : { &high, &low }) {
-            const QString text = parser.value(*opt);
-            if (!LimitText::toNumber(text))
+    if (isSet("high")) {
+        for (const char* name : { "high", "low" }) {
+            if (!LimitText::toNumber(value(name)))
                 return fail(
-                    QStringLiteral("--%1 needs a number, not '%2'").arg(opt->names().constFirst(), text));
+                    QStringLiteral("--%1 needs a number, not '%2'").arg(QLatin1String(name), value(name)));
         }
-        o.high = parser.value(high);
-        o.low = parser.value(low);
+        if (*LimitText::toNumber(value("high")) < *LimitText::toNumber(value("low")))
+            return fail(QStringLiteral("--high %1 is below --low %2: every reading would fail")
+                            .arg(value("high"), value("low")));
+        o.high = value("high");
+        o.low = value("low");
     }
 
-    o.output = parser.value(output);
-    const auto format = loggerFormatFor(o.output);
-    if (!format)
-        return fail(QStringLiteral("cannot tell the format of '%1': use .csv, .jsonl, .txt, .xls, .db or -")
-                        .arg(o.output));
-    o.format = *format;
+    o.output = value("output");
+    if (o.output.isEmpty())
+        return fail(QStringLiteral("--output needs a file, or - for standard output"));
+    if (const auto error = formatOf(o.output, QStringLiteral("--output")))
+        return fail(*error);
+    o.append = isSet("append");
+    if (o.append && isEndOfRunFormat(o.format))
+        return fail(
+            QStringLiteral("--append goes with csv or jsonl: text and Paradox tables are written whole"));
 
     result.options = o;
     return result;

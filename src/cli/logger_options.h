@@ -9,13 +9,15 @@
 
 /** Exit codes of brenmoor5082-log. */
 namespace LoggerExit {
-constexpr int Ok = 0; ///< finished, or stopped by SIGINT/SIGTERM, --duration or --count
-constexpr int RuntimeError = 1; ///< the output could not be written, the link was lost with --exit-on-loss, …
-constexpr int BadArguments = 2; ///< the command line was not understood
+constexpr int Ok = 0; ///< finished: SIGINT, SIGTERM, SIGHUP, --duration, --count, --limit, a reader that left
+constexpr int RuntimeError = 1; ///< an output or the journal could not be written, the link was lost with
+                                ///< --exit-on-loss, …
+constexpr int BadArguments = 2; ///< the command line (or its --config file) was not understood, or asks for
+                                ///< what cannot be done
 constexpr int CannotOpen = 3; ///< the port or the cable cannot be opened
 } // namespace LoggerExit
 
-/** Output file formats, chosen by the file name's extension. */
+/** Output file formats, chosen by the file name's extension or by --format. */
 enum class LoggerFormat {
     Csv, ///< ".csv" and "-" (stdout): streamed row by row
     JsonLines, ///< ".jsonl": one JSON object a line, streamed
@@ -23,9 +25,15 @@ enum class LoggerFormat {
     Paradox, ///< ".db" (any case): a Paradox table, written at the end
 };
 
+/** Whether @p format is written once, when logging ends (text, Paradox), rather than row by row. */
+constexpr bool isEndOfRunFormat(LoggerFormat format)
+{
+    return format == LoggerFormat::Text || format == LoggerFormat::Paradox;
+}
+
 /** What the command line asked for. */
 struct LoggerOptions {
-    enum class Action { Log, ListPorts, Recover, Help, Version };
+    enum class Action { Log, ListPorts, ListRuns, Recover, Help, Version };
     Action action = Action::Log;
 
     QString port; ///< --port: a device path or COM1..COM4; empty with --usb
@@ -43,9 +51,11 @@ struct LoggerOptions {
     std::optional<QString> low; ///< --low, as typed
     bool verdict() const { return high.has_value(); }
 
-    QString output = QStringLiteral("-"); ///< --output; "-" is CSV on stdout
-    LoggerFormat format = LoggerFormat::Csv;
+    QString output = QStringLiteral("-"); ///< --output; "-" is standard output
+    LoggerFormat format = LoggerFormat::Csv; ///< by --format, else by the extension of --output or --recover
+    bool append = false; ///< --append: CSV and JSON Lines go on at the end of an existing file
     QString recoverFile; ///< --recover FILE: where the recovered rows go
+    qint64 run = 0; ///< --run: the journal's number of the run to recover; 0 for the most recent
 
     bool quiet = false; ///< --quiet
     bool exitOnLoss = false; ///< --exit-on-loss
@@ -63,9 +73,12 @@ LoggerParse parseLoggerOptions(const QStringList& arguments);
 
 /** Format for an output name: by its extension, or nothing for an extension the logger does not write. */
 std::optional<LoggerFormat> loggerFormatFor(const QString& output);
+/** Format for a --format name: csv, jsonl, txt or db (any case); nothing for another name. */
+std::optional<LoggerFormat> loggerFormatNamed(const QString& name);
 
 /**
  * A duration such as "90", "90s", "15m", "2h", "1d" or "1:30:00"; nothing when
- * it does not read as one, or is not positive.
+ * it does not read as one, or is not positive. "H:MM" is refused: "0:03"
+ * reads as three minutes to some and three seconds to others.
  */
 std::optional<qint64> parseLoggerDuration(const QString& text);

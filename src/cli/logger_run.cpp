@@ -1,5 +1,6 @@
 #include "cli/logger_run.h"
 
+#include "cli/output_target.h"
 #include "cli/row_file.h"
 #include "cli/row_writer.h"
 #include "decode/unit_glyphs.h"
@@ -17,6 +18,23 @@
 #include <limits>
 
 namespace {
+
+/** The chart's points the logger keeps before letting them go. */
+constexpr qsizetype kChartPointsKept = 1024;
+/** A run that decoded nothing for this long says so, once. */
+constexpr int kSilenceMs = 5000;
+/** How long the end of a run waits for the journal to take its last rows. */
+constexpr int kJournalWaitMs = 10000;
+
+/** What a message about an output that failed adds: where the run's rows are, and how to get them. */
+QString keptInJournal(qint64 rows, const Journal& journal)
+{
+    if (!journal.isWorking())
+        return QStringLiteral("; the journal cannot be written either");
+    return (rows == 1 ? QStringLiteral("; the run's 1 row is kept in the journal")
+                      : QStringLiteral("; the run's %1 rows are kept in the journal").arg(rows))
+        + QStringLiteral(" (brenmoor5082-log --recover FILE)");
+}
 
 /** COM1..COM4 (any case) as a port number, or nothing for a device path. */
 std::optional<TComPortNumber> comPortNumber(const QString& name)
@@ -43,32 +61,42 @@ LoggerRun::LoggerRun(
 
 LoggerRun::~LoggerRun() = default;
 
-void LoggerRun::say(const QString& line)
+void LoggerRun::sayLine(const QString& line)
 {
     status_.clear();
     std::fprintf(err_, "brenmoor5082-log: %s\n", qPrintable(line));
     std::fflush(err_);
 }
 
+void LoggerRun::say(const QString& line)
+{
+    if (!options_.quiet)
+        sayLine(line);
+}
+
+void LoggerRun::sayError(const QString& line)
+{
+    sayLine(line);
+}
+
 std::optional<int> LoggerRun::start()
 {
-    // A run that cannot write its file should not touch the meter; the file
+    // A run that cannot keep its rows should not touch the meter; the file
     // itself is replaced only once the link is open, so a run that cannot
     // open its port leaves an existing file as it was.
-    QString error;
-    if (!outputWritable(options_.output, &error)) {
-        say(error);
-        return LoggerExit::RuntimeError;
+    if (const auto refused = checkOutput(options_.output, options_.format)) {
+        sayError(refused->message);
+        return refused->exitCode;
     }
 
     journal_ = std::make_unique<Journal>();
     const Journal::OpenResult opened = journal_->open();
     if (opened.outcome != Journal::OpenResult::Outcome::Opened)
-        say(opened.message);
+        sayError(opened.message);
     records_ = std::make_unique<RecordsJournal>(*journal_, options_.variantName);
     connect(journal_.get(), &Journal::failed, this, [this](const QString& path, const QString& reason) {
-        say(QStringLiteral("the journal %1 cannot be written (%2); rows are kept in memory and retried")
-                .arg(path, reason));
+        sayError(QStringLiteral("the journal %1 cannot be written (%2); rows are kept in memory and retried")
+                     .arg(path, reason));
     });
     connect(journal_.get(), &Journal::working, this,
         [this](const QString& path) { say(QStringLiteral("the journal %1 works again").arg(path)); });
@@ -76,7 +104,7 @@ std::optional<int> LoggerRun::start()
     pipeline_ = std::make_unique<ReadingPipeline>(options_.variant, static_cast<RecordSink&>(*this));
     ReadingPipeline& p = *pipeline_;
     p.setDecimalPointIsDot([] { return true; });
-    p.setErrorHandler([this](const QString& text) { say(text); });
+    p.setErrorHandler([this](const QString& text) { sayError(text); });
     if (options_.verdict()) {
         const QString high = *options_.high;
         const QString low = *options_.low;
@@ -93,15 +121,30 @@ std::optional<int> LoggerRun::start()
         // Not from inside the decoder that logged the last row.
         QTimer::singleShot(0, this, [this] { finish(LoggerExit::Ok); });
     });
-    connect(&p, &ReadingPipeline::frameDecoded, this, [this] { linkUp_ = true; });
+    connect(&p, &ReadingPipeline::frameDecoded, this, [this] {
+        linkUp_ = true;
+        decodedAny_ = true;
+        // The chart is the window's: its points are let go so that memory stays flat.
+        if (pipeline_->chart().pointCount() >= kChartPointsKept)
+            pipeline_->chart().BtNewClick();
+    });
 
     if (const auto failed = options_.usb ? openUsb() : openSerial())
         return failed;
-    writer_ = makeRowWriter(options_.output);
+    writer_ = makeRowWriter(options_.format);
     if (writer_) {
         writer_->setVerdictColumn(options_.verdict());
-        if (!writer_->open(options_.output, &error)) {
-            say(error);
+        const bool opened = writer_->open(
+            options_.output,
+            [this] { say(QStringLiteral("waiting for a reader of the FIFO %1").arg(options_.output)); },
+            options_.append);
+        if (!opened && writer_->readerLeft()) {
+            say(QStringLiteral("the reader of %1 went away before the first row")
+                    .arg(outputName(options_.output)));
+            return LoggerExit::Ok;
+        }
+        if (!opened) {
+            sayError(writer_->errorText());
             return LoggerExit::RuntimeError;
         }
     }
@@ -117,18 +160,37 @@ std::optional<int> LoggerRun::start()
         connect(&durationTimer_, &QTimer::timeout, this, &LoggerRun::stop);
         durationTimer_.start(std::chrono::milliseconds(options_.durationMs));
     }
+    silenceTimer_.setSingleShot(true);
+    connect(&silenceTimer_, &QTimer::timeout, this, &LoggerRun::noteSilence);
+    silenceTimer_.start(kSilenceMs);
     connect(&statusTimer_, &QTimer::timeout, this, [this] { updateStatus(); });
     if (status_.enabled())
         statusTimer_.start(500);
-    if (!options_.quiet) {
-        say(QStringLiteral("logging %1 to %2; journal %3")
-                .arg(devicePath_,
-                    options_.output == QLatin1String("-") ? QStringLiteral("standard output")
-                                                          : options_.output,
-                    journal_->path()));
-    }
+    say(QStringLiteral("logging %1 to %2; journal %3")
+            .arg(devicePath_, outputName(options_.output), journal_->path()));
     updateStatus(true);
     return std::nullopt;
+}
+
+void LoggerRun::noteSilence()
+{
+    if (decodedAny_ || finishing_)
+        return;
+    const QString seconds = QString::number(kSilenceMs / 1000);
+    if (options_.usb)
+        say(QStringLiteral("no reading decoded from the USB cable in %1 s: is the meter on and sending, and "
+                           "--variant (%2) the meter's?")
+                .arg(seconds, options_.variantName));
+    else if (bytesReceived_ > 0)
+        say(QStringLiteral("no reading decoded from %1 in %2 s, though %3 bytes came in: is --variant (%4) "
+                           "the meter's?")
+                .arg(devicePath_, seconds)
+                .arg(bytesReceived_)
+                .arg(options_.variantName));
+    else
+        say(QStringLiteral("nothing received from %1 in %2 s: is the meter on, its RS-232 sending on, and "
+                           "this its port?")
+                .arg(devicePath_, seconds));
 }
 
 std::optional<int> LoggerRun::openSerial()
@@ -141,10 +203,13 @@ std::optional<int> LoggerRun::openSerial()
         driver_->setChosenDevice(options_.port);
     driver_->setComPortSpeed(
         pipeline_->settings().speed19200 ? TComPortBaudRate::br19200 : TComPortBaudRate::br2400);
-    driver_->setOnReceiveData([this](const QByteArray& bytes) { pipeline_->receive(bytes); });
+    driver_->setOnReceiveData([this](const QByteArray& bytes) {
+        bytesReceived_ += bytes.size();
+        pipeline_->receive(bytes);
+    });
     link_ = std::make_unique<SerialLinkSupervisor>(*driver_);
     if (!link_->start()) {
-        say(link_->openError().message(SerialOpenError::Advice::CommandLine));
+        sayError(link_->openError().message(SerialOpenError::Advice::CommandLine));
         return LoggerExit::CannotOpen;
     }
     linkOpen_ = true;
@@ -157,8 +222,9 @@ std::optional<int> LoggerRun::openSerial()
         pipeline_->framer().reset(); // bytes from before the gap never join bytes after it
         linkBack(when);
     });
-    connect(link_.get(), &SerialLinkSupervisor::reopenFailed, this,
-        [this](const SerialOpenError& error) { say(error.message(SerialOpenError::Advice::CommandLine)); });
+    connect(link_.get(), &SerialLinkSupervisor::reopenFailed, this, [this](const SerialOpenError& error) {
+        sayError(error.message(SerialOpenError::Advice::CommandLine));
+    });
 
     return std::nullopt;
 }
@@ -181,14 +247,14 @@ std::optional<int> LoggerRun::openUsb()
         usb_ = std::make_unique<UsbCableLink>(
             *hidPlatform_, options_.variant, pipeline_->reading(), std::move(controls));
     } catch (const std::exception& e) {
-        say(QString::fromUtf8(e.what()));
+        sayError(QString::fromUtf8(e.what()));
         return LoggerExit::CannotOpen;
     }
     connect(usb_.get(), &UsbCableLink::linkProblem, this, [this](const QString& text) { usbMessage(text); });
     connect(usb_.get(), &UsbCableLink::cableLost, this, &LoggerRun::linkLost);
     connect(usb_.get(), &UsbCableLink::cableRestored, this, &LoggerRun::linkBack);
     if (usb_->DevListSelected() < 0) {
-        say(QStringLiteral("no USB cable named \"%1\" is plugged in").arg(UsbCableLink::cableName()));
+        sayError(QStringLiteral("no USB cable named \"%1\" is plugged in").arg(UsbCableLink::cableName()));
         return LoggerExit::CannotOpen;
     }
     devicePath_ = QStringLiteral("the USB cable");
@@ -216,7 +282,7 @@ std::optional<int> LoggerRun::openUsb()
 
 void LoggerRun::usbMessage(const QString& text)
 {
-    say(text);
+    sayError(text);
 }
 
 void LoggerRun::meterSilent()
@@ -242,7 +308,7 @@ void LoggerRun::linkLost(const QDateTime& when)
     linkUp_ = false;
     linkOpen_ = false;
     if (options_.exitOnLoss) {
-        say(QStringLiteral("lost %1 at %2").arg(devicePath_, when.toString(Qt::ISODate)));
+        sayError(QStringLiteral("lost %1 at %2").arg(devicePath_, when.toString(Qt::ISODate)));
         QTimer::singleShot(0, this, [this] { finish(LoggerExit::RuntimeError); });
         return;
     }
@@ -258,22 +324,48 @@ void LoggerRun::linkBack(const QDateTime& when)
 
 void LoggerRun::appendRecord(const LoggedRow& row)
 {
+    // Frames that came in the same read as the last row a run takes, or
+    // after its output failed, are not logged: --count gives exactly N rows.
+    if (!accepting_)
+        return;
     records_->rowAppended(row);
     ++rows_;
-    const QString verdict = pipeline_->view().judgeText();
     lastReading_ = QStringLiteral("%1 %2 %3 %4")
                        .arg(row.value, UnitGlyphs::toDisplay(row.unit), row.acDc, row.autoText)
                        .simplified();
-    if (writer_ && !writeFailed_ && !writer_->write(row, verdict)) {
-        writeFailed_ = true;
-        writeError_ = QStringLiteral("cannot write %1: %2").arg(writer_->path(), writer_->errorString());
-        say(writeError_);
-        QTimer::singleShot(0, this, [this] { finish(LoggerExit::RuntimeError); });
+    if (!writeRow(row)) {
+        accepting_ = false;
+        // Not from inside the decoder that logged the row.
+        QTimer::singleShot(
+            0, this, [this] { finish(readerLeft_ ? LoggerExit::Ok : LoggerExit::RuntimeError); });
         return;
     }
     updateStatus();
-    if (options_.count > 0 && rows_ >= options_.count)
+    if (options_.count > 0 && rows_ >= options_.count) {
+        accepting_ = false;
         QTimer::singleShot(0, this, [this] { finish(LoggerExit::Ok); });
+    }
+}
+
+bool LoggerRun::writeRow(const LoggedRow& row)
+{
+    if (!writer_)
+        return true;
+    if (writer_->write(row, pipeline_->view().judgeText())) {
+        ++rowsWritten_;
+        return true;
+    }
+    if (writer_->readerLeft()) {
+        // As `yes | head` ends: the reader had what it wanted.
+        readerLeft_ = true;
+        say(QStringLiteral("the reader of %1 went away after %2 rows; logging ends")
+                .arg(outputName(options_.output))
+                .arg(rowsWritten_));
+        return false;
+    }
+    writeFailed_ = true;
+    sayError(writer_->errorText() + keptInJournal(rows_, *journal_));
+    return false;
 }
 
 QString LoggerRun::linkText() const
@@ -293,14 +385,31 @@ void LoggerRun::stop()
     finish(writeFailed_ ? LoggerExit::RuntimeError : LoggerExit::Ok);
 }
 
+bool LoggerRun::saveAtEnd(QString* error)
+{
+    if (writer_) {
+        if (writeFailed_ || readerLeft_)
+            return false;
+        if (!writer_->close()) {
+            *error = writer_->errorText();
+            return false;
+        }
+        return true;
+    }
+    // Text and Paradox files are written from the journal's rows.
+    return writeRowsToFile(journal_->rows(records_->currentLog()), options_.output, options_.format, error);
+}
+
 void LoggerRun::finish(int exitCode)
 {
     if (finishing_)
         return;
     finishing_ = true;
+    accepting_ = false;
     sampleTimer_.stop();
     durationTimer_.stop();
     statusTimer_.stop();
+    silenceTimer_.stop();
     connectionTimer_.stop();
     if (link_)
         link_->stop();
@@ -310,28 +419,34 @@ void LoggerRun::finish(int exitCode)
     }
     updateStatus(true);
     status_.finish();
+    if (!records_) {
+        emit finished(exitCode);
+        return;
+    }
 
-    bool saved = true;
+    records_->stopped();
     QString error;
-    if (records_)
-        records_->stopped();
-    if (writer_) {
-        saved = writer_->close(&error);
-    } else if (records_) {
-        // Text and Paradox files are written from the journal's rows.
-        saved = writeRowsToFile(
-            journal_->rows(records_->currentLog()), options_.output, options_.format, &error);
-    }
-    if (!saved)
-        say(error);
-    if (records_) {
-        // Rows that reached their file are saved; the others stay in the
-        // journal for the window or --recover.
-        if (saved && !writeFailed_)
-            records_->saved();
-        journal_->close();
-    }
-    if (!saved || writeFailed_)
+    if (saveAtEnd(&error)) {
+        records_->saved();
+    } else if (readerLeft_) {
+        // What the reader had taken is kept; the rest stays for --recover.
+        journal_->markSaved(records_->currentLog(), rowsWritten_);
+    } else if (!writeFailed_) {
+        sayError(error + keptInJournal(rows_, *journal_));
         exitCode = LoggerExit::RuntimeError;
+    }
+    if (writeFailed_)
+        exitCode = LoggerExit::RuntimeError;
+    // The rows must be in the journal before the program says it is done.
+    if (!journal_->waitForCommitted(kJournalWaitMs)) {
+        if (const qint64 lost = journal_->pendingRows(); lost > 0) {
+            sayError(QStringLiteral("the journal %1 cannot be written (%2): the last %3 rows of this run are "
+                                    "in no file")
+                         .arg(journal_->path(), journal_->problem())
+                         .arg(lost));
+            exitCode = LoggerExit::RuntimeError;
+        }
+    }
+    journal_->close();
     emit finished(exitCode);
 }

@@ -29,6 +29,13 @@ class TComPortDriver;
  * Rows are journaled as they are logged. CSV and JSON Lines are streamed row
  * by row; text and Paradox files are written at the end from the journal's
  * rows, so a killed run loses nothing the journal holds.
+ *
+ * Only rows that reached their output count as saved in the journal. A
+ * failed write ends the run with exit code 1 and leaves the run's rows
+ * unsaved, for --recover and the window; a pipe whose reader went away ends
+ * it at once with exit code 0, the rows written before saved and the others
+ * not. The process keeps nothing per row: the chart's points, which only the
+ * window shows, are let go as they come.
  */
 class LoggerRun : public QObject, private RecordSink {
     Q_OBJECT
@@ -47,8 +54,13 @@ public:
      * nothing, and finished() follows.
      */
     std::optional<int> start();
-    /** Ends the run as a stop signal does: exit code 0 unless writing failed. */
+    /** Ends the run as a stop signal does (SIGINT, SIGTERM, SIGHUP, SIGPIPE): exit code 0 unless writing
+     * failed. */
     void stop();
+
+    qint64 rowsLogged() const { return rows_; }
+    /** The reading path (framer, decoders, log, chart), for a look at what it keeps. */
+    ReadingPipeline& pipeline() { return *pipeline_; }
 
 signals:
     /** The run ended; the process should exit with @p exitCode. */
@@ -67,7 +79,14 @@ private:
     void linkLost(const QDateTime& when);
     void linkBack(const QDateTime& when);
     void finish(int exitCode);
+    bool writeRow(const LoggedRow& row);
+    bool saveAtEnd(QString* error);
+    void noteSilence();
+    /** A note: left out with --quiet. */
     void say(const QString& line);
+    /** An error: said even with --quiet. */
+    void sayError(const QString& line);
+    void sayLine(const QString& line);
     void updateStatus(bool force = false);
     QString linkText() const;
 
@@ -87,12 +106,17 @@ private:
     QTimer sampleTimer_; ///< the window's Trecord: counts the sampling interval down
     QTimer durationTimer_;
     QTimer statusTimer_;
+    QTimer silenceTimer_; ///< says once when nothing was decoded for a while
     qint64 rows_ = 0;
+    qint64 rowsWritten_ = 0; ///< rows the streamed output took
+    qint64 bytesReceived_ = 0;
+    bool decodedAny_ = false;
+    bool accepting_ = true; ///< false once the run has all the rows it takes
     QString lastReading_;
     QString devicePath_;
     bool linkUp_ = false; ///< a frame was decoded since the link was (re)opened
     bool linkOpen_ = false;
     bool finishing_ = false;
     bool writeFailed_ = false;
-    QString writeError_;
+    bool readerLeft_ = false;
 };

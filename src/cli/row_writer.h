@@ -2,32 +2,51 @@
 
 #include "records/record_sink.h"
 
-#include <QFile>
+#include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 /**
  * Where the logger streams its rows as they are logged: a CSV or JSON Lines
- * file, or standard output. Every row is written and flushed at once, so a
- * reader following the file (tail -f, a test script) sees it immediately and
- * a kill leaves complete lines only.
+ * file, standard output, or a FIFO, terminal or device written in place.
+ * Every row goes out in one write(2) at once, with no buffer in between, so a
+ * reader at the other end of a pipe (grep, head, tail -f, a script) has it
+ * within the same moment, and a kill leaves complete lines only.
+ *
+ * A failed write is kept with the system's reason; a reader that went away
+ * (EPIPE) is told apart from the other failures.
  */
 class RowWriter {
 public:
-    virtual ~RowWriter() = default;
+    RowWriter() = default;
+    virtual ~RowWriter();
+    RowWriter(const RowWriter&) = delete;
+    RowWriter& operator=(const RowWriter&) = delete;
 
-    /** Opens @p path ("-" is standard output); false with @p error set when it cannot be written. */
-    bool open(const QString& path, QString* error);
-    /** Writes one row; @p verdict is "Pass", "Fail" or empty when no limits were given. */
+    /**
+     * Opens @p path ("-" is standard output) and writes the header. A regular
+     * file is made or emptied; a FIFO, a terminal or a device is written into
+     * as it is (a FIFO without a reader is waited for, after @p waiting is
+     * called). With @p append a regular file is kept and the rows go on at
+     * its end, the header only into an empty one; a last line that a failed
+     * write left incomplete is cut first. False when that failed;
+     * errorText() says why.
+     */
+    bool open(const QString& path, const std::function<void()>& waiting = {}, bool append = false);
+    /** Writes one row; @p verdict is "Pass", "Fail" or empty when no limits were given. False on failure. */
     bool write(const LoggedRow& row, const QString& verdict);
-    /** Flushes and closes; false with @p error set when that failed. */
-    bool close(QString* error);
+    /** Ends the output: a regular file is flushed to the disk. False when that failed. */
+    bool close();
 
     /** Whether the rows carry the verdict column (set before open()). */
     void setVerdictColumn(bool on) { verdictColumn_ = on; }
     QString path() const { return path_; }
-    QString errorString() const { return file_.errorString(); }
+    /** Whether the last failure was a pipe or FIFO whose reader went away. */
+    bool readerLeft() const;
+    /** "cannot write PATH: REASON" for the last failure. */
+    QString errorText() const;
 
 protected:
     /** What goes first in the file; empty for none. */
@@ -37,8 +56,14 @@ protected:
     bool verdictColumn() const { return verdictColumn_; }
 
 private:
-    QFile file_;
+    bool writeAll(const QByteArray& bytes);
+    /** Cuts a last line without its line end from the open file; its size afterwards. */
+    qint64 cutIncompleteLine();
+
+    int fd_ = -1;
+    bool ownsFd_ = false;
     QString path_;
+    int error_ = 0; ///< errno of the last failure, 0 for none
     bool verdictColumn_ = false;
 };
 
@@ -57,12 +82,7 @@ protected:
     QByteArray line(const LoggedRow& row, const QString& verdict) const override;
 };
 
-/**
- * Whether @p path ("-" is standard output) can be written, without touching
- * it: an existing file that may be written, or a new one in a folder that
- * may be written. False with @p error set to the reason otherwise.
- */
-bool outputWritable(const QString& path, QString* error);
+enum class LoggerFormat;
 
 /** A writer for a streamed format; null for the formats written at the end. */
-std::unique_ptr<RowWriter> makeRowWriter(const QString& output);
+std::unique_ptr<RowWriter> makeRowWriter(LoggerFormat format);

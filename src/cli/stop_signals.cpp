@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr int stopSignals[] = { SIGINT, SIGTERM, SIGHUP, SIGPIPE };
+
 // The write end of the pipe, for the handler; set while a StopSignals exists.
 volatile sig_atomic_t writeFd = -1;
 
@@ -39,14 +41,14 @@ StopSignals::StopSignals(QObject* parent)
     writeFd = fds_[1];
     notifier_ = std::make_unique<QSocketNotifier>(fds_[0], QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &StopSignals::readPipe);
-    setHandler(SIGINT, onSignal);
-    setHandler(SIGTERM, onSignal);
+    for (int number : stopSignals)
+        setHandler(number, onSignal);
 }
 
 StopSignals::~StopSignals()
 {
-    setHandler(SIGINT, SIG_DFL);
-    setHandler(SIGTERM, SIG_DFL);
+    for (int number : stopSignals)
+        setHandler(number, number == SIGPIPE ? SIG_IGN : SIG_DFL);
     writeFd = -1;
     notifier_.reset();
     for (int fd : fds_) {

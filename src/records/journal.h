@@ -11,20 +11,23 @@
 #include <utility>
 
 /**
- * The crash-safe journal: every logged row on disk within a fraction of a
- * second, in an SQLite database (WAL, synchronous=NORMAL), so that rows
- * survive a crash, a kill or a logout and can be offered back at the next
- * start.
+ * The crash-safe journal: every logged row in the file within five seconds, in
+ * an SQLite database (WAL, synchronous=NORMAL), so that rows survive a
+ * crash, a kill or a logout and can be offered back at the next start. It
+ * is written to be gentle on the SD card of a small computer that logs for
+ * days: a few hundred bytes written per row at a meter's pace, about 70
+ * bytes kept per row.
  *
  * The journal holds logs: one per run and per opened table, each with its
  * start date-time, port or cable and build variant. Each row carries its
  * full local date-time with milliseconds and offset, the logged fields,
- * "Nval", the chart value, the raw frame text and whether it was saved.
+ * "Nval", the chart value, the raw frame text and whether it was saved
+ * (JournalStore tells how).
  *
  * All database work runs on a worker thread that this object owns. The
  * calls that only record something (startLog(), append(), the marks)
- * queue it and return at once; the worker commits what is queued every
- * 100 ms, and at once on commit(), waitForCommitted(), close() and
+ * queue it and return at once; the worker commits what is queued every five
+ * seconds or every thousand rows, and at once on commit(), waitForCommitted(), close() and
  * destruction. The calls that return data wait for the worker.
  *
  * When the database cannot be written (a folder that cannot be created, a
@@ -55,6 +58,7 @@ public:
     /** A log whose program ended while it still held unsaved rows. */
     struct UnsavedLog {
         qint64 log = 0;
+        qint64 number = 0; ///< the log's short number in the journal file, for people to name it
         qint64 rows = 0; ///< rows neither saved nor discarded
         QDateTime first; ///< date-time of the first of those rows
         QDateTime last; ///< and of the last
@@ -107,8 +111,13 @@ public:
     void setSource(qint64 log, const QString& source);
     /** Queues one row of @p log; costs about a microsecond on the calling thread. */
     void append(qint64 log, const LoggedRow& row);
-    /** Every row of @p log appended so far counts as saved. */
-    void markSaved(qint64 log);
+    /** For markSaved(): every row of the log. */
+    static constexpr qint64 allRows = -1;
+    /**
+     * The first @p upTo rows appended to @p log (every row appended so far
+     * with allRows) count as saved, as far as they are still unsaved.
+     */
+    void markSaved(qint64 log, qint64 upTo = allRows);
     /** Every unsaved row of @p log appended so far is discarded: it will not be offered back. */
     void markDiscarded(qint64 log);
     /**

@@ -1,8 +1,12 @@
 #include "records/journal_store.h"
 
+#include "records/journal_schema.h"
+#include "records/journal_sql.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -21,62 +25,25 @@ namespace {
 
 /** Marks a database as this program's journal ("BM50"). */
 constexpr qint64 kApplicationId = 0x424D3530;
-constexpr int kSchemaVersion = 1;
 /** Files up to this size are fully checked when opened; larger ones as they are used. */
 constexpr qint64 kFullCheckBytes = 64LL * 1024 * 1024;
+/**
+ * Small pages keep what a commit writes small: a commit rewrites the last
+ * page of the log it appends to, and at a meter's few readings a second
+ * that page is most of what is written.
+ */
+constexpr int kPageSize = 1024;
+/** SQLite's page cache, in KiB: enough for appending, and as big after a million rows as after ten. */
+constexpr int kCacheKiB = 512;
 
-// SQLite's primary result codes that mean the file itself is unusable.
-constexpr int kSqliteCorrupt = 11;
-constexpr int kSqliteNotADatabase = 26;
-
-// Row states besides 0, unsaved.
+// States of the rows up to a mark; rows after the last mark of their log are unsaved.
 constexpr int kSaved = 1;
 constexpr int kDiscarded = 2;
 constexpr int kMoved = 3; // restored into another log
 
-const char* const kSchema[] = {
-    "CREATE TABLE logs ("
-    " id INTEGER PRIMARY KEY,"
-    " started TEXT NOT NULL,"
-    " started_ms INTEGER NOT NULL,"
-    " source TEXT NOT NULL DEFAULT '',"
-    " variant TEXT NOT NULL DEFAULT '',"
-    " table_path TEXT NOT NULL DEFAULT '',"
-    " owner TEXT NOT NULL DEFAULT '')",
-    "CREATE TABLE rows ("
-    " id INTEGER PRIMARY KEY,"
-    " log INTEGER NOT NULL,"
-    " stamp TEXT,"
-    " no INTEGER NOT NULL,"
-    " dc_ac TEXT NOT NULL,"
-    " value TEXT NOT NULL,"
-    " unit TEXT NOT NULL,"
-    " auto TEXT NOT NULL,"
-    " nval REAL NOT NULL,"
-    " chart REAL NOT NULL,"
-    " frame TEXT NOT NULL,"
-    " state INTEGER NOT NULL DEFAULT 0)",
-    "CREATE INDEX rows_by_log ON rows(log, state)",
-    "CREATE INDEX rows_unsaved ON rows(log) WHERE state = 0",
-};
-
-bool isDamage(const QSqlError& error)
-{
-    const int code = error.nativeErrorCode().toInt() & 0xFF;
-    return code == kSqliteCorrupt || code == kSqliteNotADatabase;
-}
-
-[[noreturn]] void fail(const QSqlError& error)
-{
-    QString reason = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    throw JournalStoreError { reason, isDamage(error) };
-}
-
-/** @p s as a bound value: an empty text, never SQL's NULL, for a null QString. */
-QVariant text(const QString& s)
-{
-    return s.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(s);
-}
+using JournalSql::exec;
+using JournalSql::prepare;
+using JournalSql::text;
 
 QString systemReason()
 {
@@ -107,6 +74,39 @@ void probeWritable(const QString& path)
     ::close(fd);
 }
 
+const char* const kRowColumns = "stamp, utc_offset, no, dc_ac, value, unit, auto, nval, chart, frame";
+
+/** A row read with kRowColumns from column @p first on. */
+LoggedRow rowFrom(const QSqlQuery& q, int first)
+{
+    LoggedRow row;
+    row.stamp = JournalSql::stampFrom(q.value(first), q.value(first + 1).toInt());
+    if (row.stamp.isValid())
+        row.time = row.stamp.time();
+    row.no = q.value(first + 2).toInt();
+    row.acDc = q.value(first + 3).toString();
+    row.value = q.value(first + 4).toString();
+    row.unit = q.value(first + 5).toString();
+    row.autoText = q.value(first + 6).toString();
+    row.Nval = q.value(first + 7).toDouble();
+    row.chartValue = q.value(first + 8).toDouble();
+    row.frameText = JournalSql::frameFrom(q.value(first + 9));
+    return row;
+}
+
+/** A log's marks in order: the last row each covers and the state it gives the rows since the one before. */
+using Marks = QList<std::pair<qint64, int>>;
+
+/** Whether the row at @p seq is saved or unsaved (not discarded or moved), by @p marks. */
+bool savedOrUnsaved(const Marks& marks, qint64 seq)
+{
+    for (const auto& [upto, state] : marks) {
+        if (seq <= upto)
+            return state == kSaved;
+    }
+    return true;
+}
+
 } // namespace
 
 struct JournalStore::State {
@@ -117,34 +117,103 @@ struct JournalStore::State {
     QSqlDatabase db;
     std::unique_ptr<QSqlQuery> insertRow;
     std::unique_ptr<QSqlQuery> insertLog;
-    std::unique_ptr<QSqlQuery> markState;
+    std::unique_ptr<QSqlQuery> insertMark;
     dev_t device = 0;
     ino_t inode = 0;
+    // What this connection knows of the file, forgotten at every rollback.
+    QHash<qint64, qint64> numbers; ///< log handle -> its id in the file
+    QHash<qint64, qint64> lastSeq; ///< log id -> the place of its last row
 
-    QSqlQuery query() const { return QSqlQuery(db); }
-    void exec(QSqlQuery& q) const
-    {
-        if (!q.exec())
-            fail(q.lastError());
-    }
-    void exec(const QString& sql) const
-    {
-        QSqlQuery q = query();
-        if (!q.exec(sql))
-            fail(q.lastError());
-    }
-    QVariant value(const QString& sql) const
-    {
-        QSqlQuery q = query();
-        if (!q.exec(sql))
-            fail(q.lastError());
-        return q.next() ? q.value(0) : QVariant();
-    }
     void prepare(std::unique_ptr<QSqlQuery>& q, const QString& sql) const
     {
-        q = std::make_unique<QSqlQuery>(db);
-        if (!q->prepare(sql))
-            fail(q->lastError());
+        q = std::make_unique<QSqlQuery>(JournalSql::prepare(db, sql));
+    }
+    qint64 single(const QString& sql, qint64 bound) const
+    {
+        QSqlQuery q = JournalSql::prepare(db, sql);
+        q.bindValue(0, bound);
+        exec(q);
+        return q.next() ? q.value(0).toLongLong() : 0;
+    }
+    /** The id in the file of the log with @p handle; 0 when there is none. */
+    qint64 number(qint64 handle)
+    {
+        if (const auto found = numbers.constFind(handle); found != numbers.cend())
+            return *found;
+        const qint64 id = single(QStringLiteral("SELECT id FROM logs WHERE handle = ?"), handle);
+        if (id)
+            numbers.insert(handle, id);
+        return id;
+    }
+    /** As number(), making a log record when there is none, so that no row is ever without its log. */
+    qint64 numberOrNew(qint64 handle)
+    {
+        if (const qint64 id = number(handle))
+            return id;
+        QSqlQuery q = JournalSql::prepare(
+            db, QStringLiteral("INSERT INTO logs (handle, started, started_ms, owner) VALUES (?, '', 0, ?)"));
+        q.bindValue(0, handle);
+        q.bindValue(1, text(owner));
+        exec(q);
+        return number(handle);
+    }
+    /** The place of the last row of @p log: its last row, or its last mark when its rows moved away. */
+    qint64 last(qint64 log)
+    {
+        if (const auto found = lastSeq.constFind(log); found != lastSeq.cend())
+            return *found;
+        const qint64 seq
+            = std::max(single(QStringLiteral("SELECT max(seq) FROM rows WHERE log = ?"), log), settled(log));
+        lastSeq.insert(log, seq);
+        return seq;
+    }
+    /** The place of the last row of @p log that is no longer unsaved. */
+    qint64 settled(qint64 log) const
+    {
+        return single(QStringLiteral("SELECT max(upto) FROM marks WHERE log = ?"), log);
+    }
+    void mark(qint64 log, qint64 upto, int state)
+    {
+        QSqlQuery& q = *insertMark;
+        q.bindValue(0, log);
+        q.bindValue(1, upto);
+        q.bindValue(2, state);
+        exec(q);
+    }
+    /** Settles every unsaved row of @p log up to @p upTo (all when negative) with @p state. */
+    void settle(qint64 handle, qint64 upTo, int state)
+    {
+        const qint64 log = number(handle);
+        if (!log)
+            return;
+        const qint64 end = upTo < 0 ? last(log) : std::min(upTo, last(log));
+        if (end > settled(log))
+            mark(log, end, state);
+    }
+    Marks marks(qint64 log) const
+    {
+        QSqlQuery q = JournalSql::prepare(
+            db, QStringLiteral("SELECT upto, state FROM marks WHERE log = ? ORDER BY upto"));
+        q.bindValue(0, log);
+        exec(q);
+        Marks out;
+        while (q.next())
+            out.append({ q.value(0).toLongLong(), q.value(1).toInt() });
+        return out;
+    }
+    QDateTime stampAt(qint64 log, qint64 seq) const
+    {
+        QSqlQuery q = JournalSql::prepare(
+            db, QStringLiteral("SELECT stamp, utc_offset FROM rows WHERE log = ? AND seq = ?"));
+        q.bindValue(0, log);
+        q.bindValue(1, seq);
+        exec(q);
+        return q.next() ? JournalSql::stampFrom(q.value(0), q.value(1).toInt()) : QDateTime();
+    }
+    void forget()
+    {
+        numbers.clear();
+        lastSeq.clear();
     }
 };
 
@@ -170,7 +239,8 @@ void JournalStore::close()
 {
     d_->insertRow.reset();
     d_->insertLog.reset();
-    d_->markState.reset();
+    d_->insertMark.reset();
+    d_->forget();
     if (d_->db.isValid()) {
         d_->db.close();
         d_->db = QSqlDatabase();
@@ -209,7 +279,7 @@ void JournalStore::open(QString* setAsidePath)
     if (!d_->db.open()) {
         const QSqlError error = d_->db.lastError();
         close();
-        fail(error);
+        JournalSql::fail(error);
     }
     d_->open = true;
     struct stat info { };
@@ -217,32 +287,41 @@ void JournalStore::open(QString* setAsidePath)
         d_->device = info.st_dev;
         d_->inode = info.st_ino;
     }
+    const QSqlDatabase& db = d_->db;
 
     // What is in the file: nothing yet, this program's journal, or something else.
     QString unusable;
     try {
-        const qint64 appId = d_->value(QStringLiteral("PRAGMA application_id")).toLongLong();
-        const QVariant tables = d_->value(QStringLiteral(
-            "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('logs', 'rows')"));
+        const qint64 appId = JournalSql::value(db, QStringLiteral("PRAGMA application_id")).toLongLong();
         const qint64 anyObjects
-            = d_->value(QStringLiteral("SELECT count(*) FROM sqlite_master")).toLongLong();
+            = JournalSql::value(db, QStringLiteral("SELECT count(*) FROM sqlite_master")).toLongLong();
+        const int layout = JournalSql::value(db, QStringLiteral("PRAGMA user_version")).toInt();
         if (appId == 0 && anyObjects == 0) {
-            d_->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-            d_->exec(QStringLiteral("BEGIN"));
-            for (const char* sql : kSchema)
-                d_->exec(QLatin1String(sql));
-            d_->exec(QStringLiteral("PRAGMA application_id=%1").arg(kApplicationId));
-            d_->exec(QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion));
-            d_->exec(QStringLiteral("COMMIT"));
+            // The page size holds only when set before the first table and before WAL.
+            exec(db, QStringLiteral("PRAGMA page_size=%1").arg(kPageSize));
+            exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+            exec(db, QStringLiteral("BEGIN"));
+            JournalSchema::create(db);
+            exec(db, QStringLiteral("PRAGMA application_id=%1").arg(kApplicationId));
+            exec(db, QStringLiteral("PRAGMA user_version=%1").arg(JournalSchema::version));
+            exec(db, QStringLiteral("COMMIT"));
         } else if (appId != kApplicationId) {
             unusable = QStringLiteral("it is not a journal of this program");
-        } else if (d_->value(QStringLiteral("PRAGMA user_version")).toInt() != kSchemaVersion) {
+        } else if (layout != JournalSchema::version && layout != 1) {
             unusable = QStringLiteral("it was written by another version of this program");
-        } else if (tables.toInt() != 2) {
+        } else if (JournalSql::value(db,
+                       QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                                      "('logs', 'rows', 'marks')"))
+                       .toInt()
+            != (layout == 1 ? 2 : 3)) {
             unusable = QStringLiteral("its tables are missing");
         } else if (QFileInfo(d_->path).size() <= kFullCheckBytes
-            && d_->value(QStringLiteral("PRAGMA quick_check")).toString() != QLatin1String("ok")) {
+            && JournalSql::value(db, QStringLiteral("PRAGMA quick_check")).toString()
+                != QLatin1String("ok")) {
             unusable = QStringLiteral("the database is damaged");
+        } else if (layout == 1) {
+            JournalSchema::upgradeFromVersion1(db);
+            JournalSchema::usePageSize(db, kPageSize);
         }
     } catch (const JournalStoreError& e) {
         if (!e.damaged) {
@@ -259,17 +338,17 @@ void JournalStore::open(QString* setAsidePath)
     }
 
     try {
-        d_->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        d_->exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+        exec(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
+        exec(db, QStringLiteral("PRAGMA cache_size=-%1").arg(kCacheKiB));
         d_->prepare(d_->insertRow,
-            QStringLiteral(
-                "INSERT INTO rows (log, stamp, no, dc_ac, value, unit, auto, nval, chart, frame, state)"
-                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"));
+            QStringLiteral("INSERT INTO rows (log, seq, %1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                .arg(QLatin1String(kRowColumns)));
         d_->prepare(d_->insertLog,
             QStringLiteral(
-                "INSERT OR IGNORE INTO logs (id, started, started_ms, source, variant, table_path, owner)"
+                "INSERT OR IGNORE INTO logs (handle, started, started_ms, source, variant, table_path, owner)"
                 " VALUES (?, ?, ?, ?, ?, ?, ?)"));
-        d_->prepare(d_->markState, QStringLiteral("UPDATE rows SET state = ? WHERE log = ? AND state = 0"));
+        d_->prepare(d_->insertMark, QStringLiteral("INSERT INTO marks (log, upto, state) VALUES (?, ?, ?)"));
     } catch (const JournalStoreError&) {
         close();
         throw;
@@ -286,19 +365,20 @@ void JournalStore::checkInPlace() const
 
 void JournalStore::begin()
 {
-    d_->exec(QStringLiteral("BEGIN"));
+    exec(d_->db, QStringLiteral("BEGIN"));
 }
 
 void JournalStore::commit()
 {
-    d_->exec(QStringLiteral("COMMIT"));
+    exec(d_->db, QStringLiteral("COMMIT"));
 }
 
 void JournalStore::rollback() noexcept
 {
+    d_->forget();
     if (!d_->open)
         return;
-    QSqlQuery q = d_->query();
+    QSqlQuery q(d_->db);
     q.exec(QStringLiteral("ROLLBACK"));
 }
 
@@ -327,156 +407,157 @@ void JournalStore::insertLog(const JournalLogRecord& log)
     q.bindValue(4, text(log.variant));
     q.bindValue(5, text(log.table));
     q.bindValue(6, text(d_->owner));
-    d_->exec(q);
+    exec(q);
 }
 
 void JournalStore::setSource(qint64 log, const QString& source)
 {
-    QSqlQuery q = d_->query();
-    q.prepare(QStringLiteral("UPDATE logs SET source = ? WHERE id = ?"));
+    QSqlQuery q = prepare(d_->db, QStringLiteral("UPDATE logs SET source = ? WHERE handle = ?"));
     q.bindValue(0, text(source));
     q.bindValue(1, log);
-    d_->exec(q);
+    exec(q);
 }
 
-void JournalStore::insertRow(qint64 log, const LoggedRow& row)
+void JournalStore::insertRow(qint64 handle, const LoggedRow& row)
 {
+    const qint64 log = d_->numberOrNew(handle);
+    const qint64 seq = d_->last(log) + 1;
     QSqlQuery& q = *d_->insertRow;
     q.bindValue(0, log);
-    q.bindValue(1, row.stamp.isValid() ? QVariant(stampText(row.stamp)) : QVariant());
-    q.bindValue(2, row.no);
-    q.bindValue(3, text(row.acDc));
-    q.bindValue(4, text(row.value));
-    q.bindValue(5, text(row.unit));
-    q.bindValue(6, text(row.autoText));
-    q.bindValue(7, row.Nval);
-    q.bindValue(8, row.chartValue);
-    q.bindValue(9, text(row.frameText));
-    d_->exec(q);
+    q.bindValue(1, seq);
+    q.bindValue(2, JournalSql::stampValue(row.stamp));
+    q.bindValue(3, JournalSql::offsetMinutes(row.stamp));
+    q.bindValue(4, row.no);
+    q.bindValue(5, text(row.acDc));
+    q.bindValue(6, text(row.value));
+    q.bindValue(7, text(row.unit));
+    q.bindValue(8, text(row.autoText));
+    q.bindValue(9, row.Nval);
+    q.bindValue(10, row.chartValue);
+    q.bindValue(11, JournalSql::frameValue(row.frameText));
+    exec(q);
+    d_->lastSeq.insert(log, seq);
 }
 
-void JournalStore::markSaved(qint64 log)
+void JournalStore::markSaved(qint64 log, qint64 upTo)
 {
-    QSqlQuery& q = *d_->markState;
-    q.bindValue(0, kSaved);
-    q.bindValue(1, log);
-    d_->exec(q);
+    d_->settle(log, upTo, kSaved);
 }
 
 void JournalStore::markDiscarded(qint64 log)
 {
-    QSqlQuery& q = *d_->markState;
-    q.bindValue(0, kDiscarded);
-    q.bindValue(1, log);
-    d_->exec(q);
+    d_->settle(log, -1, kDiscarded);
 }
 
 void JournalStore::adopt(const QList<qint64>& logs, qint64 into)
 {
-    for (qint64 from : logs) {
-        if (from == into)
+    const qint64 target = d_->numberOrNew(into);
+    for (qint64 handle : logs) {
+        const qint64 from = d_->number(handle);
+        if (!from || from == target)
             continue;
-        QSqlQuery copy = d_->query();
-        copy.prepare(QStringLiteral(
-            "INSERT INTO rows (log, stamp, no, dc_ac, value, unit, auto, nval, chart, frame, state)"
-            " SELECT ?, stamp, no, dc_ac, value, unit, auto, nval, chart, frame, 0 FROM rows"
-            " WHERE log = ? AND state = 0 ORDER BY id"));
-        copy.bindValue(0, into);
-        copy.bindValue(1, from);
-        d_->exec(copy);
-        QSqlQuery& moved = *d_->markState;
-        moved.bindValue(0, kMoved);
-        moved.bindValue(1, from);
-        d_->exec(moved);
+        const qint64 settled = d_->settled(from);
+        const qint64 last = d_->last(from);
+        if (last <= settled)
+            continue;
+        // The unsaved rows go on at the end of the target, in order, and leave their old log.
+        const qint64 base = d_->last(target);
+        QSqlQuery copy = prepare(d_->db,
+            QStringLiteral("INSERT INTO rows (log, seq, %1) SELECT ?, ? + seq, %1 FROM rows"
+                           " WHERE log = ? AND seq > ? ORDER BY seq")
+                .arg(QLatin1String(kRowColumns)));
+        copy.bindValue(0, target);
+        copy.bindValue(1, base - settled);
+        copy.bindValue(2, from);
+        copy.bindValue(3, settled);
+        exec(copy);
+        d_->lastSeq.insert(target, base + (last - settled));
+        d_->mark(from, last, kMoved);
+        QSqlQuery drop = prepare(d_->db, QStringLiteral("DELETE FROM rows WHERE log = ? AND seq > ?"));
+        drop.bindValue(0, from);
+        drop.bindValue(1, settled);
+        exec(drop);
     }
 }
 
 QList<std::pair<Journal::UnsavedLog, QString>> JournalStore::logsWithUnsavedRows()
 {
-    QSqlQuery q = d_->query();
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT r.log, count(*), min(r.id), max(r.id), l.started, l.source, "
-                               "l.variant, l.table_path, l.owner"
-                               " FROM rows r LEFT JOIN logs l ON l.id = r.log WHERE r.state = 0"
-                               " GROUP BY r.log ORDER BY min(r.id)")))
-        fail(q.lastError());
+    QSqlQuery q = prepare(d_->db,
+        QStringLiteral("SELECT id, handle, started, source, variant, table_path, owner,"
+                       " (SELECT max(seq) FROM rows r WHERE r.log = logs.id),"
+                       " (SELECT max(upto) FROM marks m WHERE m.log = logs.id)"
+                       " FROM logs ORDER BY started_ms, id"));
+    exec(q);
     QList<std::pair<Journal::UnsavedLog, QString>> logs;
-    QList<std::pair<qint64, qint64>> ends;
+    QList<std::pair<qint64, qint64>> ends; // first and last unsaved row of each
     while (q.next()) {
+        const qint64 last = q.value(7).toLongLong();
+        const qint64 settled = q.value(8).toLongLong();
+        if (last <= settled)
+            continue;
         Journal::UnsavedLog log;
-        log.log = q.value(0).toLongLong();
-        log.rows = q.value(1).toLongLong();
-        ends.append({ q.value(2).toLongLong(), q.value(3).toLongLong() });
-        log.started = QDateTime::fromString(q.value(4).toString(), Qt::ISODateWithMs);
-        log.source = q.value(5).toString();
-        log.variant = q.value(6).toString();
-        log.table = q.value(7).toString();
-        logs.append({ log, q.value(8).toString() });
+        log.number = q.value(0).toLongLong();
+        log.log = q.value(1).toLongLong();
+        log.rows = last - settled;
+        log.started = QDateTime::fromString(q.value(2).toString(), Qt::ISODateWithMs);
+        log.source = q.value(3).toString();
+        log.variant = q.value(4).toString();
+        log.table = q.value(5).toString();
+        logs.append({ log, q.value(6).toString() });
+        ends.append({ settled + 1, last });
     }
-    QSqlQuery stamp = d_->query();
-    stamp.prepare(QStringLiteral("SELECT stamp FROM rows WHERE id = ?"));
-    auto stampOf = [&](qint64 id) {
-        stamp.bindValue(0, id);
-        d_->exec(stamp);
-        return stamp.next() ? QDateTime::fromString(stamp.value(0).toString(), Qt::ISODateWithMs)
-                            : QDateTime();
-    };
     for (qsizetype i = 0; i < logs.size(); ++i) {
-        logs[i].first.first = stampOf(ends[i].first);
-        logs[i].first.last = stampOf(ends[i].second);
+        Journal::UnsavedLog& log = logs[i].first;
+        log.first = d_->stampAt(log.number, ends[i].first);
+        log.last = d_->stampAt(log.number, ends[i].second);
     }
     return logs;
 }
 
-QList<LoggedRow> JournalStore::rows(qint64 log, bool unsavedOnly)
+QList<LoggedRow> JournalStore::rows(qint64 handle, bool unsavedOnly)
 {
-    QSqlQuery q = d_->query();
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT stamp, no, dc_ac, value, unit, auto, nval, chart, frame FROM rows"
-                             " WHERE log = ? AND state %1 ORDER BY id")
-                  .arg(unsavedOnly ? QStringLiteral("= 0") : QStringLiteral("IN (0, 1)")));
-    q.bindValue(0, log);
-    d_->exec(q);
     QList<LoggedRow> rows;
+    const qint64 log = d_->number(handle);
+    if (!log)
+        return rows;
+    const Marks marks = d_->marks(log);
+    const qint64 settled = marks.isEmpty() ? 0 : marks.last().first;
+    QSqlQuery q = prepare(d_->db,
+        QStringLiteral("SELECT seq, %1 FROM rows WHERE log = ? AND seq > ? ORDER BY seq")
+            .arg(QLatin1String(kRowColumns)));
+    q.bindValue(0, log);
+    q.bindValue(1, unsavedOnly ? settled : 0);
+    exec(q);
     while (q.next()) {
-        LoggedRow row;
-        if (!q.isNull(0)) {
-            row.stamp = QDateTime::fromString(q.value(0).toString(), Qt::ISODateWithMs);
-            row.time = row.stamp.time();
-        }
-        row.no = q.value(1).toInt();
-        row.acDc = q.value(2).toString();
-        row.value = q.value(3).toString();
-        row.unit = q.value(4).toString();
-        row.autoText = q.value(5).toString();
-        row.Nval = q.value(6).toDouble();
-        row.chartValue = q.value(7).toDouble();
-        row.frameText = q.value(8).toString();
-        rows.append(std::move(row));
+        if (unsavedOnly || savedOrUnsaved(marks, q.value(0).toLongLong()))
+            rows.append(rowFrom(q, 1));
     }
     return rows;
 }
 
-QList<std::pair<qint32, QDateTime>> JournalStore::stamps(qint64 log)
+QList<std::pair<qint32, QDateTime>> JournalStore::stamps(qint64 handle)
 {
-    QSqlQuery q = d_->query();
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT no, stamp FROM rows WHERE log = ? AND state IN (0, 1) ORDER BY id"));
-    q.bindValue(0, log);
-    d_->exec(q);
     QList<std::pair<qint32, QDateTime>> stamps;
-    while (q.next())
-        stamps.append({ q.value(0).toInt(),
-            q.isNull(1) ? QDateTime() : QDateTime::fromString(q.value(1).toString(), Qt::ISODateWithMs) });
+    const qint64 log = d_->number(handle);
+    if (!log)
+        return stamps;
+    const Marks marks = d_->marks(log);
+    QSqlQuery q = prepare(
+        d_->db, QStringLiteral("SELECT seq, no, stamp, utc_offset FROM rows WHERE log = ? ORDER BY seq"));
+    q.bindValue(0, log);
+    exec(q);
+    while (q.next()) {
+        if (savedOrUnsaved(marks, q.value(0).toLongLong()))
+            stamps.append({ q.value(1).toInt(), JournalSql::stampFrom(q.value(2), q.value(3).toInt()) });
+    }
     return stamps;
 }
 
 QSet<QString> JournalStore::ownersBefore(qint64 cutoffMs)
 {
-    QSqlQuery q = d_->query();
-    q.prepare(QStringLiteral("SELECT DISTINCT owner FROM logs WHERE started_ms < ?"));
+    QSqlQuery q = prepare(d_->db, QStringLiteral("SELECT DISTINCT owner FROM logs WHERE started_ms < ?"));
     q.bindValue(0, cutoffMs);
-    d_->exec(q);
+    exec(q);
     QSet<QString> owners;
     while (q.next())
         owners.insert(q.value(0).toString());
@@ -491,19 +572,24 @@ void JournalStore::prune(qint64 cutoffMs, const QSet<QString>& liveOwners)
     for (const QString& owner : liveOwners)
         if (token.match(owner).hasMatch())
             live.append(QLatin1Char('\'') + owner + QLatin1Char('\''));
-    const QString old
-        = QStringLiteral("started_ms < %1 AND owner NOT IN (%2)").arg(cutoffMs).arg(live.join(','));
-    d_->exec(QStringLiteral("BEGIN"));
+    // Old logs of ended programs whose rows are all settled. A log whose rows
+    // and marks are gone still counts as settled, so the three deletes agree.
+    const QString settledOld
+        = QStringLiteral("SELECT id FROM logs WHERE started_ms < %1 AND owner NOT IN (%2) AND"
+                         " coalesce((SELECT max(seq) FROM rows r WHERE r.log = logs.id), 0)"
+                         " <= coalesce((SELECT max(upto) FROM marks m WHERE m.log = logs.id), 0)")
+              .arg(cutoffMs)
+              .arg(live.join(','));
+    exec(d_->db, QStringLiteral("BEGIN"));
     try {
-        d_->exec(QStringLiteral("DELETE FROM rows WHERE log IN (SELECT id FROM logs WHERE %1 AND NOT EXISTS"
-                                " (SELECT 1 FROM rows u WHERE u.log = logs.id AND u.state = 0))")
-                     .arg(old));
-        d_->exec(QStringLiteral(
-            "DELETE FROM logs WHERE %1 AND NOT EXISTS (SELECT 1 FROM rows u WHERE u.log = logs.id)")
-                     .arg(old));
-        d_->exec(QStringLiteral("COMMIT"));
+        for (const char* table : { "rows", "marks" })
+            exec(d_->db,
+                QStringLiteral("DELETE FROM %1 WHERE log IN (%2)").arg(QLatin1String(table), settledOld));
+        exec(d_->db, QStringLiteral("DELETE FROM logs WHERE id IN (%1)").arg(settledOld));
+        exec(d_->db, QStringLiteral("COMMIT"));
     } catch (const JournalStoreError&) {
         rollback();
         throw;
     }
+    d_->forget();
 }

@@ -17,7 +17,7 @@ struct JournalStoreError {
 
 /** What a log record holds besides its rows. */
 struct JournalLogRecord {
-    qint64 id = 0;
+    qint64 id = 0; ///< the id the program gave it (Journal::startLog())
     QDateTime started;
     QString source;
     QString variant;
@@ -28,6 +28,12 @@ struct JournalLogRecord {
  * The journal's SQLite database, through Qt Sql's QSQLITE driver. Used by
  * the journal's worker thread only: one connection, created and ended there.
  * Every failing call throws JournalStoreError.
+ *
+ * Written to be light on flash storage: 1 KB pages, rows kept in order of
+ * their log and their place in it (no index besides that key), a compact
+ * row, and the saved and discarded state kept per range of rows ("marks"),
+ * not per row, so a save changes one small record however many rows it
+ * settles. Within a log the rows are numbered 1, 2, 3, ... without gaps.
  */
 class JournalStore {
 public:
@@ -58,7 +64,8 @@ public:
     void insertLog(const JournalLogRecord& log);
     void setSource(qint64 log, const QString& source);
     void insertRow(qint64 log, const LoggedRow& row);
-    void markSaved(qint64 log);
+    /** The first @p upTo rows of @p log (all its rows when negative) that are still unsaved are saved. */
+    void markSaved(qint64 log, qint64 upTo);
     void markDiscarded(qint64 log);
     void adopt(const QList<qint64>& logs, qint64 into);
 

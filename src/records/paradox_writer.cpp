@@ -3,13 +3,12 @@
 #include "records/job_progress.h"
 #include "records/paradox_header.h"
 #include "records/paradox_value.h"
+#include "records/safe_file_writer.h"
 #include "records/table_store_error.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 
@@ -120,19 +119,24 @@ void ParadoxWriter::write(QIODevice& device, const QVector<FieldDef>& fields, co
 void ParadoxWriter::writeFile(
     const QString& path, ParadoxHeader header, const ParadoxRows& rows, JobProgress* progress)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        fail(QStringLiteral("Cannot create '%1': %2").arg(path, file.errorString()));
+    // Through the shared writer: the data is on disk before the rename makes
+    // it the table, and only a regular file is ever replaced.
+    header.tableName = QFileInfo(path).fileName();
+    QString reason;
+    bool written = false;
     try {
-        header.tableName = QFileInfo(path).fileName();
-        writeTable(file, header, rows, progress);
+        written = SafeFileWriter::write(
+            path,
+            [&](QIODevice& out) {
+                writeTable(out, header, rows, progress);
+                return true;
+            },
+            &reason);
     } catch (const TableStoreError& e) {
-        file.cancelWriting();
         fail(QStringLiteral("Cannot write '%1': %2").arg(path, e.message()));
     }
-    // The data must be on disk before the rename makes it the table.
-    if (!file.flush() || ::fsync(file.handle()) != 0 || !file.commit())
-        fail(QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString()));
+    if (!written)
+        fail(QStringLiteral("Cannot write '%1': %2").arg(path, reason));
 }
 
 void ParadoxWriter::writeFile(const QString& path, const QVector<FieldDef>& fields, const ParadoxRows& rows,

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QIODevice;
 
@@ -12,6 +13,12 @@ class QIODevice;
  * the target's folder, are flushed to disk, and only then is the temporary
  * renamed over the target. A failure at any point leaves an existing target
  * exactly as it was and removes the temporary.
+ *
+ * Only a regular file is ever replaced, or made where there is none: a
+ * target that is a device, a FIFO, a socket or a folder (also through a
+ * symbolic link) is refused before anything is written, so that a save can
+ * never turn /dev/something into a file. A link to a regular file stays a
+ * link, and the file it names gets the new contents.
  */
 class SafeFileWriter {
 public:
@@ -30,4 +37,11 @@ public:
      */
     static bool write(
         const QString& path, const std::function<bool(QIODevice&)>& produce, QString* error = nullptr);
+
+    /**
+     * Why @p path cannot be replaced, links followed: "it is a character
+     * device, not a regular file", ...; nothing when it is a regular file or
+     * there is none.
+     */
+    static std::optional<QString> notReplaceable(const QString& path);
 };

@@ -34,6 +34,7 @@ expected_files=(
     share/icons/hicolor/scalable/apps/$app_id.svg
     share/metainfo/$app_id.metainfo.xml
     lib/udev/rules.d/70-brenmoor5082.rules
+    lib/systemd/system/brenmoor5082-log@.service
     share/man/man1/brenmoor5082.1.gz
     share/man/man1/brenmoor5082-log.1.gz
 )

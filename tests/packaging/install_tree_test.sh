@@ -24,5 +24,6 @@ echo "\$ appstreamcli validate-tree --no-net $work/root"
 appstreamcli validate-tree --no-net "$work/root" || status=1
 
 "$here/check_installed.sh" "$prefix" || status=1
+"$here/check_service.sh" "$prefix" "$build_dir/bin/metersim" || status=1
 rm -rf "$work"
 exit "$status"

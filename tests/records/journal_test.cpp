@@ -7,8 +7,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,7 +57,19 @@ QStringList fields(const QList<LoggedRow>& rows)
     return out;
 }
 
-/** Rows committed to the file, read through a connection of the test's own. */
+/** write_bytes of /proc/self/io: what this process has had written to disk; -1 when the kernel does not say.
+ */
+qint64 bytesWrittenToDisk()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("write_bytes:"))
+            return line.mid(12).trimmed().toLongLong();
+    return -1;
+}
+
 QByteArray readAll(const QString& path)
 {
     QFile f(path);
@@ -116,6 +130,20 @@ TEST_F(JournalTest, MarksDecideWhatIsOfferedNextTime)
     const Case cases[] = {
         { "nothing", [](Journal&, qint64, qint64) {}, 4 },
         { "saved", [](Journal& j, qint64 log, qint64) { j.markSaved(log); }, 0 },
+        // Only the rows that reached a file: the first three of four.
+        { "first rows saved", [](Journal& j, qint64 log, qint64) { j.markSaved(log, 3); }, 1 },
+        { "first rows saved, the rest discarded",
+            [](Journal& j, qint64 log, qint64) {
+                j.markSaved(log, 2);
+                j.markDiscarded(log);
+            },
+            0 },
+        { "saved again up to fewer rows changes nothing",
+            [](Journal& j, qint64 log, qint64) {
+                j.markSaved(log, 3);
+                j.markSaved(log, 1);
+            },
+            1 },
         { "discarded", [](Journal& j, qint64 log, qint64) { j.markDiscarded(log); }, 0 },
         // Rows logged after a save are unsaved again.
         { "saved, then more",
@@ -156,6 +184,85 @@ TEST_F(JournalTest, MarksDecideWhatIsOfferedNextTime)
     }
 }
 
+// A journal written by the earlier layout (a state on every row, an index
+// beside them) is carried over when opened: every row, its fields and its state.
+TEST_F(JournalTest, EarlierLayoutIsCarriedOverWithEveryRowAndState)
+{
+    QDir().mkpath(dir.filePath(QStringLiteral("data")));
+    const qint64 partly = 7001, dropped = 7002, undated = 7003;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v1"));
+        db.setDatabaseName(path());
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const char* sql : {
+                 "PRAGMA journal_mode=WAL",
+                 "CREATE TABLE logs (id INTEGER PRIMARY KEY, started TEXT NOT NULL, started_ms INTEGER NOT "
+                 "NULL, source TEXT NOT NULL DEFAULT '', variant TEXT NOT NULL DEFAULT '', table_path TEXT "
+                 "NOT NULL DEFAULT '', owner TEXT NOT NULL DEFAULT '')",
+                 "CREATE TABLE rows (id INTEGER PRIMARY KEY, log INTEGER NOT NULL, stamp TEXT, no INTEGER "
+                 "NOT NULL, dc_ac TEXT NOT NULL, value TEXT NOT NULL, unit TEXT NOT NULL, auto TEXT NOT "
+                 "NULL, nval REAL NOT NULL, chart REAL NOT NULL, frame TEXT NOT NULL, state INTEGER NOT "
+                 "NULL DEFAULT 0)",
+                 "CREATE INDEX rows_by_log ON rows(log, state)",
+                 "CREATE INDEX rows_unsaved ON rows(log) WHERE state = 0",
+                 "PRAGMA application_id=1112356144",
+                 "PRAGMA user_version=1",
+                 "INSERT INTO logs VALUES (7001, '2026-12-10T23:59:59.250+01:00', 1796943599250, "
+                 "'/dev/ttyUSB0', "
+                 "'IFRK40V', 'Rk40vdb.DB', 'dead1')",
+                 "INSERT INTO logs VALUES (7002, '2026-12-11T08:00:00.000+01:00', 1796972400000, '', '', '', "
+                 "'dead1')",
+                 "INSERT INTO logs VALUES (7003, '2026-12-11T09:00:00.000+01:00', 1796976000000, '', '', '', "
+                 "'dead2')",
+                 // Three saved rows, then two logged after the save; rows of two logs interleaved.
+                 "INSERT INTO rows VALUES (1, 7001, '2026-12-10T23:59:59.250+01:00', 1, 'DC', '1.234', 'V', "
+                 "'AUTO', 1234, 1.234, 'A11234B00AD', 1)",
+                 "INSERT INTO rows VALUES (2, 7001, '2026-12-11T00:00:00.750+01:00', 2, 'DC', '1.235', 'V', "
+                 "'AUTO', 1235, 1.235, 'A11235B00AD', 1)",
+                 "INSERT INTO rows VALUES (3, 7002, '2026-12-11T08:00:01.000+01:00', 1, 'AC', '0.5', 'V', "
+                 "'MANU', 5, 0.5, 'A', 2)",
+                 "INSERT INTO rows VALUES (4, 7001, '2026-12-11T00:00:01.750+01:00', 4, 'DC', '1.236', 'V', "
+                 "'AUTO', 1236, 1.236, 'A11236B00AD', 1)",
+                 "INSERT INTO rows VALUES (5, 7001, '2026-12-11T00:00:02.750-05:00', 5, '', '-0.512', 'k*', "
+                 "'MANU', -512, -0.512, 'A20512B40AD', 0)",
+                 "INSERT INTO rows VALUES (6, 7001, '2026-12-11T00:00:03.750+01:00', 6, 'DC', '1.238', 'V', "
+                 "'AUTO', 1238, 1.238, 'A11238B00AD', 0)",
+                 "INSERT INTO rows VALUES (7, 7003, NULL, 1, 'DC', '3.3', 'V', 'AUTO', 33, 3.3, 'B', 0)",
+             })
+            ASSERT_TRUE(q.exec(QLatin1String(sql))) << sql << q.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("v1"));
+
+    Journal journal;
+    ASSERT_EQ(journal.open(path()).outcome, Journal::OpenResult::Outcome::Opened);
+    const QList<Journal::UnsavedLog> logs = journal.unsavedLogs();
+    ASSERT_EQ(logs.size(), 2);
+    EXPECT_EQ(logs[0].log, partly);
+    EXPECT_EQ(logs[0].rows, 2);
+    EXPECT_EQ(logs[0].source, QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(logs[0].first,
+        QDateTime::fromString(QStringLiteral("2026-12-11T00:00:02.750-05:00"), Qt::ISODateWithMs));
+    EXPECT_EQ(logs[1].log, undated);
+    EXPECT_EQ(logs[1].rows, 1);
+
+    const QStringList unsaved = fields(journal.unsavedRows({ partly }));
+    ASSERT_EQ(unsaved.size(), 2);
+    EXPECT_EQ(unsaved[0],
+        QStringLiteral(
+            "5|2026-12-11T00:00:02.750-05:00|00:00:02.750||-0.512|-512|k*|MANU|-0.512|A20512B40AD"));
+    EXPECT_EQ(journal.rows(partly).size(), 5) << "saved and unsaved rows, in their order";
+    EXPECT_EQ(journal.rows(partly)[2].no, 4);
+    EXPECT_TRUE(journal.rows(dropped).isEmpty()) << "discarded rows stay discarded";
+    EXPECT_FALSE(journal.unsavedRows({ undated }).first().stamp.isValid());
+
+    // New rows go on after the carried-over ones.
+    const qint64 log = journal.startLog(start, {}, {}, {});
+    journal.append(log, row(1, start));
+    EXPECT_TRUE(journal.waitForCommitted());
+    EXPECT_EQ(journal.rows(log).size(), 1);
+}
+
 TEST_F(JournalTest, LogsOfRunningProgramsAreNotOffered)
 {
     auto first = std::make_unique<Journal>();
@@ -178,9 +285,68 @@ TEST_F(JournalTest, RowsAreCommittedWithoutBeingAsked)
     journal.open(path());
     const qint64 log = journal.startLog(start, {}, {}, {});
     journal.append(log, row(1, start));
-    // Committed within a fraction of a second; the margin is for a loaded machine.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return committedRows(path()) == 1; }, 2000));
+    // Committed within five seconds; the margin is for a loaded machine.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return committedRows(path()) == 1; }, 8000));
     EXPECT_EQ(journal.pendingRows(), 0);
+}
+
+// A small computer logging for days writes its journal to an SD card: at a
+// meter's pace of three readings a second a row costs at most 1 KB written,
+// and the file keeps a row in at most 80 bytes.
+TEST_F(JournalTest, IsGentleOnFlashStorage)
+{
+    const auto reading = [this](int i) {
+        LoggedRow r = row(i, start.addMSecs(qint64(i) * 333), "1.234", "V");
+        r.value = QStringLiteral("%1.%2").arg(i % 4).arg(i % 1000, 3, 10, QLatin1Char('0'));
+        r.Nval = double(i % 4000);
+        r.chartValue = r.Nval * 0.001;
+        r.frameText = QStringLiteral("A1%1B00AD").arg(i % 4000, 4, 10, QLatin1Char('0'));
+        return r;
+    };
+    Journal journal;
+    journal.open(path());
+    const qint64 log = journal.startLog(start, QStringLiteral("/dev/ttyUSB0"), QStringLiteral("IFRK40V"), {});
+    journal.append(log, reading(0));
+    ASSERT_TRUE(journal.waitForCommitted()); // the files are made
+
+    const qint64 before = bytesWrittenToDisk();
+    constexpr int paced = 12;
+    for (int i = 1; i <= paced; ++i) {
+        journal.append(log, reading(i));
+        QTest::qWait(333);
+    }
+    ASSERT_TRUE(journal.waitForCommitted());
+    if (before >= 0) {
+        const qint64 perRow = (bytesWrittenToDisk() - before) / paced;
+        EXPECT_LE(perRow, 1024) << "bytes written per row at three rows a second";
+    }
+
+    constexpr int many = 20000;
+    for (int i = paced + 1; i <= many; ++i)
+        journal.append(log, reading(i));
+    journal.close();
+    const qint64 perRow = QFileInfo(path()).size() / (many + 1);
+    EXPECT_LE(perRow, 80) << "bytes on disk per row";
+
+    Journal next;
+    next.open(path());
+    ASSERT_EQ(next.unsavedRows({ log }).size(), many + 1);
+    EXPECT_EQ(fields(next.unsavedRows({ log }).last()), fields(reading(many)));
+}
+
+// At a thousand rows a second the journal commits by the thousand rows, not
+// by the clock alone, so the rows waiting in memory stay few.
+TEST_F(JournalTest, RowsWaitingInMemoryStayFewAtAHighRate)
+{
+    Journal journal;
+    journal.open(path());
+    const qint64 log = journal.startLog(start, {}, {}, {});
+    for (int i = 1; i <= 2500; ++i)
+        journal.append(log, row(i, start.addMSecs(i)));
+    // Well before the clock's commit.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return committedRows(path()) >= 2000; }, 3000))
+        << committedRows(path());
+    EXPECT_LE(journal.pendingRows(), 1000);
 }
 
 TEST_F(JournalTest, PruningDropsOldSettledLogsOnly)

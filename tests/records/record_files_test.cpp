@@ -11,10 +11,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -146,6 +150,57 @@ TEST_F(RecordFilesWithTable, TextNamesGetTheSameBytesAndReportSuccess)
         EXPECT_EQ(readAll(file(name)), kTextOfFirstTwoRows);
     }
     EXPECT_EQ(table.unsavedRowCount(), 0);
+}
+
+// Save writes a new file and renames it over the chosen one: never over a
+// device, a FIFO or a folder (as root that turned /dev/full into a file),
+// also not through a link. A link to a regular file stays a link.
+TEST_F(RecordFilesWithTable, SaveReplacesOnlyARegularFile)
+{
+    testsupport::appendRows(table, testsupport::sampleRows().mid(0, 2));
+    // A null device of the test's own where it may make one; else the
+    // system's, which a process that may not make one cannot rename over.
+    QString device = file("null-device");
+    if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        device = QStringLiteral("/dev/null");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file("fifo")).constData(), 0600), 0);
+    QDir().mkpath(file("folder.txt"));
+    const struct {
+        const char* target; ///< what the chosen name is, or links to
+        const char* says;
+    } targets[] = {
+        { "device", "it is a character device, not a regular file" },
+        { "fifo", "it is a FIFO, not a regular file" },
+        { "folder.txt", "it is a folder, not a regular file" },
+    };
+    for (const auto& t : targets) {
+        const QString target = QByteArray(t.target) == "device" ? device : file(t.target);
+        struct stat before { };
+        ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &before), 0);
+        for (const char* name : { "link.txt", "link.db", "link.csv" }) {
+            SCOPED_TRACE(std::string(t.target) + " as " + name);
+            QFile::remove(file(name));
+            ASSERT_TRUE(QFile::link(target, file(name)));
+            EXPECT_FALSE(RecordFiles::save(table, file(name)).ok);
+            struct stat after { };
+            ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &after), 0);
+            EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << "left as it was";
+            EXPECT_TRUE(QFileInfo(file(name)).isSymLink());
+        }
+        QString error;
+        EXPECT_FALSE(SafeFileWriter::write(target, "rows", &error));
+        EXPECT_EQ(error, QLatin1String(t.says));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList({ QStringLiteral("*.*.*") }, QDir::Files), QStringList())
+        << "no temporary files left";
+
+    // Through a link to a regular file: the file gets the rows, the link stays.
+    writeFile(file("real.txt"), "old");
+    QFile::remove(file("link.txt"));
+    ASSERT_TRUE(QFile::link(file("real.txt"), file("link.txt")));
+    EXPECT_TRUE(RecordFiles::save(table, file("link.txt")).ok);
+    EXPECT_TRUE(QFileInfo(file("link.txt")).isSymLink());
+    EXPECT_EQ(readAll(file("real.txt")), kTextOfFirstTwoRows);
 }
 
 /** The text file as it was built before saves were streamed: every row's texts in memory, then the bytes. */

@@ -1,5 +1,7 @@
 #include "records/view/report_pdf_file.h"
 
+#include "records/safe_file_writer.h"
+
 #include <QPdfWriter>
 #include <QSaveFile>
 
@@ -31,6 +33,12 @@ int ReportPdfFile::pagesDone() const
 
 bool ReportPdfFile::open(QString* error)
 {
+    // As every save: a new file renamed over a regular file only, never over a device.
+    if (const auto refused = SafeFileWriter::notReplaceable(path_)) {
+        if (error)
+            *error = *refused;
+        return false;
+    }
     file_ = std::make_unique<QSaveFile>(path_);
     if (!file_->open(QIODevice::WriteOnly)) {
         if (error)

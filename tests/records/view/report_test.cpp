@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -181,6 +184,22 @@ TEST_F(ReportPdf, UnwritablePathFailsWithReason)
     QString error;
     EXPECT_FALSE(ReportPainter(makeRows(1)).writePdf(dir_.filePath(QStringLiteral("missing/r.pdf")), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A PDF is a new file renamed over the chosen one: never over a FIFO or a
+// device, also not through a link.
+TEST_F(ReportPdf, ALinkToAFifoIsRefusedAndLeftAsItWas)
+{
+    const QString fifo = dir_.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, dir_.filePath(QStringLiteral("r.pdf"))));
+    QString error;
+    EXPECT_FALSE(ReportPainter(makeRows(1)).writePdf(dir_.filePath(QStringLiteral("r.pdf")), &error));
+    EXPECT_EQ(error, QStringLiteral("it is a FIFO, not a regular file"));
+    EXPECT_EQ(QFileInfo(fifo).isFile(), false) << "still a FIFO";
+    struct stat info { };
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 TEST(ReportLayout, RowsPerPageFollowsTheArea)

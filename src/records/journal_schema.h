@@ -1,0 +1,38 @@
+#pragma once
+
+class QSqlDatabase;
+
+/**
+ * The tables of the journal, and the step from the older layout to them.
+ *
+ *   logs   one record per log: its short number (id), the id the program
+ *          gave it (handle), start, source, variant, table and owner
+ *   rows   the rows of every log, keyed by log and place in it (1, 2, 3, ...)
+ *   marks  "the rows of this log up to here are saved / discarded / moved";
+ *          rows after a log's last mark are unsaved
+ *
+ * Every failing call throws JournalStoreError.
+ */
+namespace JournalSchema {
+
+/** The layout this program writes, kept in PRAGMA user_version. */
+constexpr int version = 2;
+
+/** Creates the tables in an empty database, in a transaction of the caller's. */
+void create(const QSqlDatabase& db);
+
+/**
+ * Rewrites a journal of layout 1 (a state on every row, an index beside
+ * them) in this layout, keeping every log and every row with its state, in
+ * one transaction: a failure leaves the file as it was.
+ */
+void upgradeFromVersion1(const QSqlDatabase& db);
+
+/**
+ * Rebuilds the file with the journal's small pages when it has others (a
+ * journal made by the older layout). Needs the file to itself; when another
+ * program has it open this is left for a later start.
+ */
+void usePageSize(const QSqlDatabase& db, int pageSize);
+
+} // namespace JournalSchema
