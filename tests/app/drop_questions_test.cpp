@@ -51,7 +51,11 @@ qint64 journalRows(const QString& path, qint64 log, int state)
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (db.open()) {
             QSqlQuery q(db);
-            q.prepare(QStringLiteral("SELECT COUNT(*) FROM rows WHERE log = ? AND state = ?"));
+            // A row's state is that of the first mark at or after it; rows past the last mark are unsaved.
+            q.prepare(QStringLiteral(
+                "SELECT COUNT(*) FROM rows r JOIN logs l ON l.id = r.log WHERE l.handle = ? AND"
+                " coalesce((SELECT m.state FROM marks m WHERE m.log = r.log AND m.upto >= r.seq"
+                " ORDER BY m.upto LIMIT 1), 0) = ?"));
             q.addBindValue(log);
             q.addBindValue(state);
             if (q.exec() && q.next())
