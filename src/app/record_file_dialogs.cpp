@@ -1,5 +1,6 @@
 #include "app/record_file_dialogs.h"
 
+#include "records/record_formats.h"
 #include "records/view/report_preview.h"
 
 #include <QFileDialog>
@@ -26,19 +27,27 @@ QString QtRecordFileDialogs::saveFileName(QWidget* parent)
     dialog.setObjectName(QStringLiteral("SaveDialog2"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    const QStringList filters { QStringLiteral("Excel File(*.xls)"), QStringLiteral("DB File(*.db)"),
-        QStringLiteral("Txt File(*.txt)"), QStringLiteral("CSV with date and time (*.csv)"),
-        QStringLiteral("All File(*.*)") };
+    // The formats of the list that the window saves, then every file; the
+    // first format's extension completes a name typed without one.
+    QStringList filters;
+    QStringList suffixes;
+    for (const RecordFormatEntry& format : recordFormatEntries()) {
+        if (format.dialogFilter && format.save) {
+            filters << QLatin1String(format.dialogFilter);
+            suffixes << QLatin1String(format.extension).mid(1);
+        }
+    }
+    const QString defaultSuffix = QLatin1String(recordFormatEntries().front().extension).mid(1);
+    filters << QStringLiteral("All File(*.*)");
+    suffixes << defaultSuffix;
     dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(QStringLiteral("xls"));
-    // A name typed without extension takes the chosen type's, not always "xls".
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
-        const QStringList suffixes { QStringLiteral("xls"), QStringLiteral("db"), QStringLiteral("txt"),
-            QStringLiteral("csv"), QStringLiteral("xls") };
-        const QStringList names = dialog.nameFilters();
-        const qsizetype index = names.indexOf(filter);
-        dialog.setDefaultSuffix(suffixes.value(index, QStringLiteral("xls")));
-    });
+    dialog.setDefaultSuffix(defaultSuffix);
+    // A name typed without extension takes the chosen type's, not always the first's.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+        [&dialog, suffixes, defaultSuffix](const QString& filter) {
+            const qsizetype index = dialog.nameFilters().indexOf(filter);
+            dialog.setDefaultSuffix(suffixes.value(index, defaultSuffix));
+        });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

@@ -64,7 +64,7 @@ void TFCOMM::connectConnectionControl()
             : QStringLiteral("mode frames");
         silenceNotice_->show(SerialLinkSupervisor::silenceMessage(serialLink_->devicePath(),
             serialLink_->silenceLimit() / 1000,
-            QStringLiteral("%1 at %2 baud").arg(frames).arg(settings.speed19200 ? 19200 : 2400)));
+            QStringLiteral("%1 at %2 baud").arg(frames).arg(settings.serialBaud)));
     });
     // Any decoded frame, from either link, is a current reading again.
     connect(pipeline_.get(), &ReadingPipeline::frameDecoded, this, [this] {

@@ -92,8 +92,8 @@ void TFCOMM::applyVariantOptions()
     }
     if (!settings.title.isEmpty())
         setWindowTitle(settings.title);
-    if (settings.speed19200)
-        COMM2->setComPortSpeed(TComPortBaudRate::br19200);
+    if (const auto speed = comPortBaudRate(settings.serialBaud); speed && *speed != COMM2->ComPortSpeed())
+        COMM2->setComPortSpeed(*speed);
 }
 
 void TFCOMM::applyCountProfile()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/build_variant.h"
+#include "base/variant_table.h"
 
 #include <QString>
 #include <QStringList>
@@ -8,32 +9,30 @@
 #include <optional>
 
 /**
- * What a build variant decides at start-up: the frame format the serial
- * stream is read as, the window title, the port speed and the count profile.
- *
- * The options are looked at in a fixed order (IFRK20S, RK27L, IFRK40V,
- * IFRK20M, IFRK91N, IFZL5082, IFRK33H) and every set option applies its whole
- * row, so the last set option in that order decides the framer and the title,
- * the last of IFRK20M, IFRK91N, IFZL5082 and IFRK33H decides the profile, and
- * IFRK91N or IFZL5082 gives 19200 baud whatever follows.
+ * What a build variant decides, resolved from its rows of the variant table
+ * (see VariantRow for the precedence): the frame format the serial stream
+ * is read as, the window title, the port speed, the count profile, the USB
+ * cable's speed and report handler, and the decoders' quirks.
  */
 struct VariantSettings {
     /** Which receive handler the serial stream goes to. */
-    enum class Framer {
-        None, ///< no option set: received data is dropped
-        Segment, ///< H20VRData, 14-byte segment frames
-        Mode, ///< H40VRData, mode frames ended by CR LF
-    };
+    using Framer = VariantFramer;
 
     Framer framer = Framer::None;
     /** Window title; empty when no option sets one (the window keeps its own caption). */
     QString title;
     /** The first display digit shows "3" (the segment-frame families). */
     bool firstDigitThree = false;
-    /** The port runs at 19200 baud instead of 2400. */
-    bool speed19200 = false;
+    /** Port speed in baud; 2400 unless an option says otherwise. */
+    int serialBaud = 2400;
     /** Count profile code: "4", "6" or "34". */
     QString profileCode = QStringLiteral("4");
+    /** Line speed the USB cable is set to, in baud. */
+    int cableBaud = 2400;
+    /** Which report handler the USB cable gets: HidReport40V (Mode), HidReport20V (Segment) or none. */
+    Framer cableReports = Framer::None;
+    /** How the decoders differ from the shipped variant's. */
+    DecoderQuirks quirks;
 
     /** Settings for @p variant. */
     static VariantSettings resolve(const BuildVariant& variant);

@@ -45,6 +45,45 @@ QStringList loggableVariantNames()
     return names;
 }
 
+/** The --format names, in the order the logger tells the formats: "csv", "jsonl", ... */
+QStringList formatNames(std::optional<bool> streamed = std::nullopt)
+{
+    QStringList names;
+    for (const RecordFormatGroup& g : recordFormatGroups())
+        if (!streamed || g.entry->streamed == *streamed)
+            names << QLatin1String(g.entry->name);
+    return names;
+}
+
+/** What sentences call the formats written row by row (@p streamed) or when logging ends. */
+QStringList formatNouns(bool streamed)
+{
+    QStringList nouns;
+    for (const RecordFormatGroup& g : recordFormatGroups())
+        if (g.entry->streamed == streamed)
+            nouns << QLatin1String(g.entry->noun);
+    return nouns;
+}
+
+/** Every extension the logger writes: ".csv", ".jsonl", ... */
+QStringList formatExtensions()
+{
+    QStringList extensions;
+    for (const RecordFormatGroup& g : recordFormatGroups())
+        extensions << g.extensions;
+    return extensions;
+}
+
+/** ".csv (CSV with date and time), .jsonl (JSON Lines), .txt or .xls (tab-separated text), ..." */
+QString formatsTold()
+{
+    QStringList told;
+    for (const RecordFormatGroup& g : recordFormatGroups())
+        told << QStringLiteral("%1 (%2)").arg(
+            sentenceList(g.extensions, "or"), QLatin1String(g.entry->description));
+    return told.join(QStringLiteral(", "));
+}
+
 /** The options brenmoor5082-log takes, by long name. */
 QList<QCommandLineOption> loggerOptionList()
 {
@@ -89,17 +128,20 @@ QList<QCommandLineOption> loggerOptionList()
             QStringLiteral("V")),
         O(names("o", "output"),
             QStringLiteral(
-                "Where the rows go; its extension picks the format: .csv (CSV with date and time), .jsonl "
-                "(JSON Lines), .txt or .xls (tab-separated text), .db (Paradox table). \"-\" is standard "
-                "output (CSV unless --format says otherwise; the default). CSV and JSON Lines are "
-                "written and flushed row by row, also into a pipe, a FIFO, a terminal or a device; text and "
-                "Paradox files are written when logging ends and only replace a regular file."),
+                "Where the rows go; its extension picks the format: %1. \"-\" is standard output (%2 unless "
+                "--format says otherwise; the default). %3 are written and flushed row by row, also into a "
+                "pipe, a FIFO, a terminal or a device; %4 files are written when logging ends and only "
+                "replace a regular file.")
+                .arg(formatsTold(), formatNouns(true).constFirst(), sentenceList(formatNouns(true), "and"),
+                    sentenceList(formatNouns(false), "and")),
             QStringLiteral("FILE"), QStringLiteral("-")),
         O(QStringLiteral("append"),
-            QStringLiteral("Add CSV or JSON Lines rows to the end of an existing file instead of starting it "
-                           "afresh (a new or empty file gets the header): for a service that is restarted.")),
+            QStringLiteral("Add %1 rows to the end of an existing file instead of starting it afresh (a new "
+                           "or empty file gets the header): for a service that is restarted.")
+                .arg(sentenceList(formatNouns(true), "or"))),
         O(QStringLiteral("format"),
-            QStringLiteral("Format of the output whatever its name: csv, jsonl, txt or db."),
+            QStringLiteral("Format of the output whatever its name: %1.")
+                .arg(sentenceList(formatNames(), "or")),
             QStringLiteral("FORMAT")),
         O(QStringLiteral("config"),
             QStringLiteral("Read long options from FILE, one \"name = value\" a line (a switch by its name "
@@ -189,30 +231,20 @@ std::optional<QStringList> configArguments(const QString& path, const QCommandLi
 std::optional<LoggerFormat> loggerFormatFor(const QString& output)
 {
     if (output == QLatin1String("-"))
-        return LoggerFormat::Csv;
+        return recordFormatGroups().front().entry->format;
     const QString suffix = QFileInfo(output).suffix().toLower();
-    if (suffix == QLatin1String("csv"))
-        return LoggerFormat::Csv;
-    if (suffix == QLatin1String("jsonl"))
-        return LoggerFormat::JsonLines;
-    if (suffix == QLatin1String("txt") || suffix == QLatin1String("xls"))
-        return LoggerFormat::Text;
-    if (suffix == QLatin1String("db"))
-        return LoggerFormat::Paradox;
+    for (const RecordFormatEntry& e : recordFormatEntries())
+        if (suffix == QLatin1String(e.extension).mid(1))
+            return e.format;
     return std::nullopt;
 }
 
 std::optional<LoggerFormat> loggerFormatNamed(const QString& name)
 {
     const QString n = name.toLower();
-    if (n == QLatin1String("csv"))
-        return LoggerFormat::Csv;
-    if (n == QLatin1String("jsonl"))
-        return LoggerFormat::JsonLines;
-    if (n == QLatin1String("txt"))
-        return LoggerFormat::Text;
-    if (n == QLatin1String("db"))
-        return LoggerFormat::Paradox;
+    for (const RecordFormatEntry& e : recordFormatEntries())
+        if (e.name && n == QLatin1String(e.name))
+            return e.format;
     return std::nullopt;
 }
 
@@ -322,21 +354,19 @@ LoggerParse parseLoggerOptions(const QStringList& arguments)
     if (isSet("format")) {
         namedFormat = loggerFormatNamed(value("format"));
         if (!namedFormat)
-            return fail(
-                QStringLiteral("--format needs csv, jsonl, txt or db, not '%1'").arg(value("format")));
+            return fail(QStringLiteral("--format needs %1, not '%2'")
+                            .arg(sentenceList(formatNames(), "or"), value("format")));
     }
     // The format of @p path: --format, else its extension; "-" takes only the streamed formats.
     const auto formatOf = [&](const QString& path, const QString& option) -> std::optional<QString> {
         const auto format = namedFormat ? namedFormat : loggerFormatFor(path);
         if (!format)
-            return QStringLiteral("cannot tell the format of '%1': use .csv, .jsonl, .txt, .xls, .db or -, "
-                                  "or give --format")
-                .arg(path);
+            return QStringLiteral("cannot tell the format of '%1': use %2 or -, or give --format")
+                .arg(path, formatExtensions().join(QStringLiteral(", ")));
         if (path == QLatin1String("-") && isEndOfRunFormat(*format))
-            return QStringLiteral(
-                "%1 - (standard output) takes only csv or jsonl: text and Paradox tables are "
-                "written when logging ends, into a file")
-                .arg(option);
+            return QStringLiteral("%1 - (standard output) takes only %2: %3 tables are written when logging "
+                                  "ends, into a file")
+                .arg(option, sentenceList(formatNames(true), "or"), sentenceList(formatNouns(false), "and"));
         o.format = *format;
         return std::nullopt;
     };
@@ -433,8 +463,8 @@ LoggerParse parseLoggerOptions(const QStringList& arguments)
         return fail(*error);
     o.append = isSet("append");
     if (o.append && isEndOfRunFormat(o.format))
-        return fail(
-            QStringLiteral("--append goes with csv or jsonl: text and Paradox tables are written whole"));
+        return fail(QStringLiteral("--append goes with %1: %2 tables are written whole")
+                        .arg(sentenceList(formatNames(true), "or"), sentenceList(formatNouns(false), "and")));
 
     result.options = o;
     return result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/build_variant.h"
+#include "records/record_formats.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,18 +18,13 @@ constexpr int BadArguments = 2; ///< the command line (or its --config file) was
 constexpr int CannotOpen = 3; ///< the port or the cable cannot be opened
 } // namespace LoggerExit
 
-/** Output file formats, chosen by the file name's extension or by --format. */
-enum class LoggerFormat {
-    Csv, ///< ".csv" and "-" (stdout): streamed row by row
-    JsonLines, ///< ".jsonl": one JSON object a line, streamed
-    Text, ///< ".txt", ".xls": the records table's tab-separated text, written at the end
-    Paradox, ///< ".db" (any case): a Paradox table, written at the end
-};
+/** Output file formats, chosen by the file name's extension or by --format (see recordFormatEntries()). */
+using LoggerFormat = RecordFormat;
 
 /** Whether @p format is written once, when logging ends (text, Paradox), rather than row by row. */
-constexpr bool isEndOfRunFormat(LoggerFormat format)
+inline bool isEndOfRunFormat(LoggerFormat format)
 {
-    return format == LoggerFormat::Text || format == LoggerFormat::Paradox;
+    return !recordFormatEntry(format).streamed;
 }
 
 /** What the command line asked for. */
@@ -71,9 +67,13 @@ struct LoggerParse {
 /** Parses @p arguments (the program name first, as QCoreApplication::arguments() gives). */
 LoggerParse parseLoggerOptions(const QStringList& arguments);
 
-/** Format for an output name: by its extension, or nothing for an extension the logger does not write. */
+/**
+ * Format for an output name: by its extension in any case ("-", standard
+ * output, gets the first format written row by row), or nothing for an
+ * extension the logger does not write.
+ */
 std::optional<LoggerFormat> loggerFormatFor(const QString& output);
-/** Format for a --format name: csv, jsonl, txt or db (any case); nothing for another name. */
+/** Format for a --format name of the list (any case); nothing for another name. */
 std::optional<LoggerFormat> loggerFormatNamed(const QString& name);
 
 /**

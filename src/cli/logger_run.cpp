@@ -202,7 +202,7 @@ std::optional<int> LoggerRun::openSerial()
     else
         driver_->setChosenDevice(options_.port);
     driver_->setComPortSpeed(
-        pipeline_->settings().speed19200 ? TComPortBaudRate::br19200 : TComPortBaudRate::br2400);
+        comPortBaudRate(pipeline_->settings().serialBaud).value_or(TComPortBaudRate::br2400));
     driver_->setOnReceiveData([this](const QByteArray& bytes) {
         bytesReceived_ += bytes.size();
         pipeline_->receive(bytes);

@@ -3,11 +3,9 @@
 #include "cli/output_target.h"
 #include "cli/row_writer.h"
 #include "records/record_files.h"
+#include "records/records_snapshot.h"
 #include "records/records_table.h"
 #include "records/records_table_sink.h"
-#include "records/safe_file_writer.h"
-#include "records/table_store_error.h"
-#include "records/text_export.h"
 
 #include <exception>
 
@@ -37,23 +35,8 @@ bool writeRowsToFile(const QList<LoggedRow>& rows, const QString& path, LoggerFo
     } catch (const std::exception& e) {
         return cannot(QString::fromUtf8(e.what()));
     }
-    if (format == LoggerFormat::Paradox) {
-        const FileOutcome outcome = RecordFiles::SaveTableAsDB(table, path);
-        // The table store's own sentence is the last paragraph of the window's message.
-        return outcome.ok || cannot(outcome.message.section(QStringLiteral("\n\n"), -1));
-    }
-    // The window's tab-separated text, whatever the file's extension.
-    QString reason;
-    const bool written = SafeFileWriter::write(
-        path,
-        [&table](QIODevice& out) {
-            try {
-                TextExport::write(out, table.snapshot());
-            } catch (const TableStoreError&) {
-                return false; // the device failed; the writer has its reason
-            }
-            return true;
-        },
-        &reason);
-    return written || cannot(reason);
+    // The window's writer of the format, whatever the file's extension.
+    const RecordsSnapshot snapshot = table.snapshot();
+    const FileOutcome outcome = recordFormatEntry(format).save(snapshot, snapshot.stamps(), path, nullptr);
+    return outcome.ok || cannot(outcome.reason);
 }

@@ -2,14 +2,8 @@
 
 #include "cli/logger_options.h"
 #include "cli/output_target.h"
-#include "decode/limit_text.h"
-#include "decode/unit_glyphs.h"
-#include "records/csv_export.h"
 
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonValue>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +12,11 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+RowWriter::RowWriter(const RowLines& lines)
+    : lines_(lines)
+{
+}
 
 RowWriter::~RowWriter()
 {
@@ -141,55 +140,10 @@ QString RowWriter::errorText() const
         .arg(outputName(path_), QString::fromLocal8Bit(std::strerror(error_)));
 }
 
-namespace {
-
-// One JSON value as text, escaped as JSON requires.
-QByteArray json(const QJsonValue& value)
+std::unique_ptr<RowWriter> makeRowWriter(RecordFormat format)
 {
-    const QByteArray array = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
-    return array.mid(1, array.size() - 2);
-}
-
-} // namespace
-
-QByteArray CsvRowWriter::header() const
-{
-    QStringList names = CsvExport::columnNames();
-    if (verdictColumn())
-        names << QStringLiteral("Verdict");
-    return CsvExport::line(names);
-}
-
-QByteArray CsvRowWriter::line(const LoggedRow& row, const QString& verdict) const
-{
-    QStringList fields = CsvExport::fields(row);
-    if (verdictColumn())
-        fields << verdict;
-    return CsvExport::line(fields);
-}
-
-QByteArray JsonLinesRowWriter::line(const LoggedRow& row, const QString& verdict) const
-{
-    // Written field by field, so the keys keep the order of the records table.
-    const auto number = LimitText::toNumber(row.value);
-    QByteArray out = "{\"no\":" + QByteArray::number(row.no);
-    out += ",\"time\":" + json(CsvExport::dateTimeText(row.stamp, row.time));
-    out += ",\"acdc\":" + json(row.acDc);
-    out += ",\"value\":" + (number ? json(*number) : QByteArray("null"));
-    out += ",\"text\":" + json(row.value);
-    out += ",\"unit\":" + json(UnitGlyphs::toDisplay(row.unit));
-    out += ",\"auto\":" + json(row.autoText);
-    if (verdictColumn())
-        out += ",\"verdict\":" + json(verdict);
-    out += "}\n";
-    return out;
-}
-
-std::unique_ptr<RowWriter> makeRowWriter(LoggerFormat format)
-{
-    if (format == LoggerFormat::Csv)
-        return std::make_unique<CsvRowWriter>();
-    if (format == LoggerFormat::JsonLines)
-        return std::make_unique<JsonLinesRowWriter>();
-    return nullptr;
+    const RecordFormatEntry& entry = recordFormatEntry(format);
+    if (!entry.streamed)
+        return nullptr;
+    return std::make_unique<RowWriter>(entry.rows);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/record_formats.h"
 #include "records/record_sink.h"
 
 #include <QByteArray>
@@ -20,7 +21,8 @@
  */
 class RowWriter {
 public:
-    RowWriter() = default;
+    /** A writer of the lines @p lines lays out (a streamed format's, recordFormatEntries()). */
+    explicit RowWriter(const RowLines& lines);
     virtual ~RowWriter();
     RowWriter(const RowWriter&) = delete;
     RowWriter& operator=(const RowWriter&) = delete;
@@ -50,9 +52,12 @@ public:
 
 protected:
     /** What goes first in the file; empty for none. */
-    virtual QByteArray header() const = 0;
+    QByteArray header() const { return lines_.header(verdictColumn_); }
     /** The bytes of one row, its line end included. */
-    virtual QByteArray line(const LoggedRow& row, const QString& verdict) const = 0;
+    QByteArray line(const LoggedRow& row, const QString& verdict) const
+    {
+        return lines_.line(row, verdict, verdictColumn_);
+    }
     bool verdictColumn() const { return verdictColumn_; }
 
 private:
@@ -60,6 +65,7 @@ private:
     /** Cuts a last line without its line end from the open file; its size afterwards. */
     qint64 cutIncompleteLine();
 
+    RowLines lines_;
     int fd_ = -1;
     bool ownsFd_ = false;
     QString path_;
@@ -67,22 +73,14 @@ private:
     bool verdictColumn_ = false;
 };
 
-/** CSV with date and time, as the window saves it, with a "Verdict" column when limits were given. */
-class CsvRowWriter : public RowWriter {
-protected:
-    QByteArray header() const override;
-    QByteArray line(const LoggedRow& row, const QString& verdict) const override;
-};
-
-/** One JSON object a line: no, time (ISO 8601 with offset), acdc, value (a number, or null), text, unit,
- * auto[, verdict]. */
+/** The logger's JSON Lines writer. */
 class JsonLinesRowWriter : public RowWriter {
-protected:
-    QByteArray header() const override { return {}; }
-    QByteArray line(const LoggedRow& row, const QString& verdict) const override;
+public:
+    JsonLinesRowWriter()
+        : RowWriter(recordFormatEntry(RecordFormat::JsonLines).rows)
+    {
+    }
 };
 
-enum class LoggerFormat;
-
-/** A writer for a streamed format; null for the formats written at the end. */
-std::unique_ptr<RowWriter> makeRowWriter(LoggerFormat format);
+/** A writer for a format written row by row; null for the formats written at the end. */
+std::unique_ptr<RowWriter> makeRowWriter(RecordFormat format);

@@ -39,10 +39,10 @@ int hexValue(QChar c)
 class FrameInterpreter {
 public:
     FrameInterpreter(
-        const QString& frame, QChar mark, const BuildVariant& variant, const CountProfile& profile)
+        const QString& frame, QChar mark, const DecoderQuirks& quirks, const CountProfile& profile)
         : frame_(frame)
         , mark_(mark)
-        , v_(variant)
+        , q_(quirks)
         , profile_(profile)
     {
     }
@@ -82,7 +82,7 @@ private:
 
     const QString& frame_;
     QChar mark_;
-    const BuildVariant& v_;
+    const DecoderQuirks& q_;
     const CountProfile& profile_;
     std::array<int, 10> nibbles_ {};
     bool rangeFailed_ = false;
@@ -94,7 +94,7 @@ constexpr bool DisplayFlags::*kNone = nullptr;
 
 void FrameInterpreter::functionRows(QChar code)
 {
-    const bool swapAmps = v_.IF7304k;
+    const bool swapAmps = q_.tables7304k;
 
     // "B": volts.
     if (code == u'B') {
@@ -104,7 +104,7 @@ void FrameInterpreter::functionRows(QChar code)
             { 1, kNone, nullptr }, { 2, kNone, nullptr }, { 3, kNone, nullptr }, { 0, kNone, nullptr } } };
         static constexpr std::array<RangeRow, 5> k7304 { { { 1, kNone, nullptr }, { 2, kNone, nullptr },
             { 3, kNone, nullptr }, { 0, kNone, nullptr }, { 3, &DisplayFlags::Milli, "mV" } } };
-        applyTable(v_.IF7304k ? k7304 : shipped, { 0, kNone, "V" });
+        applyTable(q_.tables7304k ? k7304 : shipped, { 0, kNone, "V" });
     } else {
         show(E::LcdV, false);
     }
@@ -146,7 +146,7 @@ void FrameInterpreter::functionRows(QChar code)
 
     // "2": frequency, or speed when the status bit of value 8 is set.
     if (code == u'2') {
-        const bool speed = bit(25) && !v_.IF7304k;
+        const bool speed = bit(25) && !q_.tables7304k;
         show(E::LCDHz, !speed);
         show(E::LcdRPM, speed);
         if (speed) {
@@ -156,7 +156,7 @@ void FrameInterpreter::functionRows(QChar code)
                 { 0, &DisplayFlags::Mega, "MRPM" } } };
             applyTable(rows, { 0, kNone, nullptr });
         } else {
-            const bool kiloFirst = v_.IFRK20M || v_.IFRK40V;
+            const bool kiloFirst = q_.frequencyKiloFirst;
             const RangeRow first
                 = kiloFirst ? RangeRow { 1, &DisplayFlags::Kilo, "kHz" } : RangeRow { 0, kNone, "Hz" };
             const std::array<RangeRow, 6> rows { { first, { 2, &DisplayFlags::Kilo, "kHz" },
@@ -185,7 +185,7 @@ void FrameInterpreter::functionRows(QChar code)
         show(E::LCDFm, true);
         setPoint(flags_, 3);
         out_.unitText = QStringLiteral("&");
-        if (v_.IFRK20M) {
+        if (q_.continuityInOhms) {
             show(E::LCDohm, true);
             out_.unitText = QStringLiteral("&*");
         }
@@ -290,11 +290,11 @@ std::optional<ModeFrameOutcome> FrameInterpreter::run()
 
     if (bit(34)) {
         out_.acDcText = QStringLiteral("AC");
-        show(E::LcdAC, !v_.IFRK91N);
+        show(E::LcdAC, !q_.modeAcTrueRms);
     } else {
         show(E::LcdAC, false);
     }
-    if (v_.IFRK91N) {
+    if (q_.modeAcTrueRms) {
         for (E e : { E::LcdACDC, E::LCDTRMST, E::LCDTRMS })
             show(e, bit(34));
     }
@@ -303,7 +303,7 @@ std::optional<ModeFrameOutcome> FrameInterpreter::run()
         out_.acDcText = QStringLiteral("DC");
     show(E::LcdAuto, bit(35));
     out_.autoText = bit(35) ? QStringLiteral("AUTO") : QStringLiteral("MANU");
-    const bool rs232 = !v_.IFRK91N && !bit(36);
+    const bool rs232 = !q_.modeAcTrueRms && !bit(36);
     show(E::LCDRS, rs232);
     show(E::LCD232C, rs232);
 
@@ -327,7 +327,7 @@ std::optional<ModeFrameOutcome> FrameInterpreter::run()
     show(E::LCDA, flags_.Ampere);
     show(E::LCDn, flags_.Nano);
 
-    if (v_.IF7304k) {
+    if (q_.tables7304k) {
         if (out_.shown[E::LCDDI].value_or(false)) {
             d.DigitD.clear();
             out_.unitText += u'V';
@@ -370,7 +370,13 @@ std::optional<ModeFrameOutcome> FrameInterpreter::run()
 } // namespace
 
 std::optional<ModeFrameOutcome> ModeFrameInterpreter::interpret(
+    const QString& frameText, QChar decimalMark, const DecoderQuirks& quirks, const CountProfile& profile)
+{
+    return FrameInterpreter(frameText, decimalMark, quirks, profile).run();
+}
+
+std::optional<ModeFrameOutcome> ModeFrameInterpreter::interpret(
     const QString& frameText, QChar decimalMark, const BuildVariant& variant, const CountProfile& profile)
 {
-    return FrameInterpreter(frameText, decimalMark, variant, profile).run();
+    return interpret(frameText, decimalMark, decoderQuirks(variant), profile);
 }

@@ -2,6 +2,7 @@
 
 #include "base/build_variant.h"
 #include "base/count_profile.h"
+#include "base/variant_table.h"
 #include "decode/decoded_display.h"
 #include "decode/panel_model.h"
 
@@ -22,7 +23,7 @@ struct ModeFrameOutcome {
 
 /**
  * The tables of the mode-frame decoder: function, range, frequency override,
- * build-variant differences and leading-zero blanking, as a pure function of
+ * the meter family's quirks and leading-zero blanking, as a pure function of
  * the frame text.
  */
 class ModeFrameInterpreter {
@@ -33,6 +34,9 @@ public:
      * character that is not a hex digit, or when a digit or range that the
      * frame's function needs as a number is not a decimal digit.
      */
+    static std::optional<ModeFrameOutcome> interpret(const QString& frameText, QChar decimalMark,
+        const DecoderQuirks& quirks, const CountProfile& profile);
+    /** The same with the quirks of @p variant's options. */
     static std::optional<ModeFrameOutcome> interpret(const QString& frameText, QChar decimalMark,
         const BuildVariant& variant, const CountProfile& profile);
 };

@@ -1,5 +1,6 @@
 #include "decode/segment_frame_decoder.h"
 
+#include "base/variant_table.h"
 #include "decode/panel_model.h"
 #include "decode/reading_evaluator.h"
 #include "decode/reading_state.h"
@@ -146,7 +147,7 @@ std::optional<DecodedDisplay> SegmentFrameDecoder::LcdDisplay20V()
     panel_.setVisible(PanelModel::LcdP2, d.P2);
     panel_.setVisible(PanelModel::LcdP3, d.P3);
     panel_.setVisible(PanelModel::LcdAC, on(bitAc));
-    if (variant_.IFRK20S) {
+    if (decoderQuirks(variant_).segmentAcTrueRms) {
         panel_.setVisible(PanelModel::LCDTRMST, on(bitAc));
         panel_.setVisible(PanelModel::LCDTRMS, on(bitAc));
     }

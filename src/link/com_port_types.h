@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 /** Serial port chosen from the menu; the device behind each comes from ComPortDeviceMap. */
 enum class TComPortNumber { pnCOM1, pnCOM2, pnCOM3, pnCOM4 };
@@ -34,6 +35,15 @@ constexpr std::int32_t comPortBaud(TComPortBaudRate rate)
     constexpr std::int32_t table[]
         = { 110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200 };
     return table[static_cast<int>(rate)];
+}
+
+/** The speed value for a line speed in baud; nothing for a speed the driver does not offer. */
+constexpr std::optional<TComPortBaudRate> comPortBaudRate(std::int32_t baud)
+{
+    for (int i = 0; i <= static_cast<int>(TComPortBaudRate::br115200); ++i)
+        if (comPortBaud(static_cast<TComPortBaudRate>(i)) == baud)
+            return static_cast<TComPortBaudRate>(i);
+    return std::nullopt;
 }
 
 /**

@@ -14,9 +14,11 @@
 
 namespace {
 
-FileOutcome failure(QString message)
+FileOutcome failure(QString message, QString reason = {})
 {
-    return { false, std::move(message), FileOutcome::Icon::Critical };
+    FileOutcome outcome { false, std::move(message), FileOutcome::Icon::Critical };
+    outcome.reason = std::move(reason);
+    return outcome;
 }
 
 QString closedTableMessage()
@@ -40,14 +42,15 @@ QString RecordFiles::extensionOf(const QString& fileName)
     return dot < 0 ? QString() : name.mid(dot);
 }
 
+const RecordFormatEntry& RecordFiles::saveEntryFor(const QString& fileName)
+{
+    const RecordFormatEntry* entry = recordFormatForExtension(extensionOf(fileName));
+    return entry && entry->save ? *entry : recordFormatEntries().front();
+}
+
 RecordFiles::Format RecordFiles::formatFor(const QString& fileName)
 {
-    const QString extension = extensionOf(fileName);
-    if (extension.compare(QLatin1String(".db"), Qt::CaseInsensitive) == 0)
-        return Format::Paradox;
-    if (extension.compare(QLatin1String(".csv"), Qt::CaseInsensitive) == 0)
-        return Format::Csv;
-    return Format::Text;
+    return saveEntryFor(fileName).format;
 }
 
 namespace {
@@ -165,7 +168,8 @@ FileOutcome RecordFiles::SaveTableAsText(
     try {
         TextExport::checkColumns(rows);
     } catch (const TableStoreError& e) {
-        return failure(TextExport::failureMessage(fileName) + QStringLiteral("\n\n") + e.message());
+        return failure(
+            TextExport::failureMessage(fileName) + QStringLiteral("\n\n") + e.message(), e.message());
     }
     const auto produce = [&](QIODevice& out) {
         try {
@@ -176,8 +180,8 @@ FileOutcome RecordFiles::SaveTableAsText(
         return true;
     };
     try {
-        if (!SafeFileWriter::write(fileName, produce))
-            return failure(TextExport::failureMessage(fileName));
+        if (QString reason; !SafeFileWriter::write(fileName, produce, &reason))
+            return failure(TextExport::failureMessage(fileName), reason);
     } catch (const JobCancelled&) {
         return cancelledOutcome();
     }
@@ -197,7 +201,8 @@ FileOutcome RecordFiles::SaveTableAsDB(
     try {
         ParadoxWriter::writeFile(fileName, rows.fields(), rows.rows(), 0, progress);
     } catch (const TableStoreError& e) {
-        return failure(TextExport::failureMessage(fileName) + QStringLiteral("\n\n") + e.message());
+        return failure(
+            TextExport::failureMessage(fileName) + QStringLiteral("\n\n") + e.message(), e.message());
     } catch (const JobCancelled&) {
         return cancelledOutcome();
     }
@@ -223,7 +228,8 @@ FileOutcome RecordFiles::SaveTableAsCsv(
     try {
         CsvExport::checkFields(rows);
     } catch (const TableStoreError& e) {
-        return failure(TextExport::failureMessage(fileName) + QStringLiteral("\n\n") + e.message());
+        return failure(
+            TextExport::failureMessage(fileName) + QStringLiteral("\n\n") + e.message(), e.message());
     }
     const auto produce = [&](QIODevice& out) {
         try {
@@ -234,8 +240,8 @@ FileOutcome RecordFiles::SaveTableAsCsv(
         return true;
     };
     try {
-        if (!SafeFileWriter::write(fileName, produce))
-            return failure(TextExport::failureMessage(fileName));
+        if (QString reason; !SafeFileWriter::write(fileName, produce, &reason))
+            return failure(TextExport::failureMessage(fileName), reason);
     } catch (const JobCancelled&) {
         return cancelledOutcome();
     }
@@ -265,15 +271,7 @@ FileOutcome RecordFiles::saveRows(const RecordsSnapshot& rows, const QString& fi
 FileOutcome RecordFiles::saveDated(
     const RecordsSnapshot& rows, const RowStamps& stamps, const QString& fileName, JobProgress* progress)
 {
-    switch (formatFor(fileName)) {
-    case Format::Paradox:
-        return SaveTableAsDB(rows, fileName, progress);
-    case Format::Csv:
-        return SaveTableAsCsv(rows, stamps, fileName, progress);
-    case Format::Text:
-        break;
-    }
-    return SaveTableAsText(rows, fileName, progress);
+    return saveEntryFor(fileName).save(rows, stamps, fileName, progress);
 }
 
 FileOutcome RecordFiles::save(RecordsTable& table, const QString& fileName)

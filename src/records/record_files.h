@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/paradox_field.h"
+#include "records/record_formats.h"
 #include "records/records_table.h"
 #include "records/row_stamps.h"
 
@@ -25,24 +26,28 @@ struct FileOutcome {
     QString message;
     Icon icon = Icon::None;
     bool cancelled = false; ///< the user cancelled it; nothing changed and nothing to show
+    QString reason {}; ///< why a write failed, the system's or the table store's words alone; empty otherwise
 };
 
 /**
- * Saving the records table as a Paradox table or as tab-separated text, and
- * opening a saved Paradox table in its place. The file's name decides the
+ * Saving the records table in the formats of the list (recordFormatEntries()),
+ * and opening a saved Paradox table in its place. The file's name decides the
  * format: a ".db" ending in any case gives a Paradox copy.
  */
 class RecordFiles {
 public:
-    enum class Format { Text, Paradox, Csv };
+    using Format = RecordFormat;
 
     /** The file name's extension: from the last "." of its name part, the "." included. */
     static QString extensionOf(const QString& fileName);
     /**
-     * Paradox for ".db" in any case ("Rk40vdb.DB" is one), CSV with date and
-     * time for ".csv" in any case, text for every other extension or none.
+     * The format of the list's entry for the name's extension in any case
+     * (".db" gives Paradox, and "Rk40vdb.DB" is one) when the window can
+     * save it, else the first entry's (text) for every other extension or none.
      */
     static Format formatFor(const QString& fileName);
+    /** The entry that saving under @p fileName writes by. */
+    static const RecordFormatEntry& saveEntryFor(const QString& fileName);
 
     /** What reading and checking a file for Open gave: the table to put in place, or why not. */
     struct OpenCheck {

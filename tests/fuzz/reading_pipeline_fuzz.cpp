@@ -6,6 +6,7 @@
 // bounds, and the log keeps its rules: no row past the record limit, record
 // numbers rising until New.
 #include "base/build_variant.h"
+#include "base/variant_table.h"
 #include "records/reading_log.h"
 #include "records/record_sink.h"
 #include "records/table_store_error.h"
@@ -36,11 +37,11 @@ QString text(FuzzedDataProvider& in, size_t most)
 
 BuildVariant variantFrom(std::uint16_t bits)
 {
+    // Every option of the variant table, so a new meter family is fuzzed too.
     BuildVariant v;
-    bool* options[] = { &v.IFRK20S, &v.RK27L, &v.IFRK40V, &v.IFRK20M, &v.IFRK91N, &v.IFZL5082, &v.IFRK33H,
-        &v.IF7304k, &v.IFRK33J, &v.IF33W, &v.IF33X, &v.IF33Y, &v.RK47T };
-    for (size_t i = 0; i < std::size(options); ++i)
-        *options[i] = bits & (1u << i);
+    const auto rows = variantRows();
+    for (size_t i = 0; i < rows.size() && i < 16; ++i)
+        v.*rows[i].flag = bits & (1u << i);
     return v;
 }
 

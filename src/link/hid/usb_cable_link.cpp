@@ -1,5 +1,6 @@
 #include "link/hid/usb_cable_link.h"
 
+#include "base/variant_settings.h"
 #include "decode/reading_state.h"
 #include "link/hid/hid_device.h"
 #include "link/hid/hid_device_controller.h"
@@ -276,10 +277,16 @@ void UsbCableLink::forgetUnfinishedFrame()
 
 void UsbCableLink::attachVariantHandler(THidDevice* device)
 {
-    if (variant_.IFRK40V)
+    switch (VariantSettings::resolve(variant_).cableReports) {
+    case VariantFramer::Mode:
         device->SetReportHandler(report40V_);
-    if (variant_.IFRK20S)
+        break;
+    case VariantFramer::Segment:
         device->SetReportHandler(report20V_);
+        break;
+    case VariantFramer::None:
+        break;
+    }
 }
 
 void UsbCableLink::HidCtlArrival(THidDevice* HidDev)
@@ -321,12 +328,7 @@ QString UsbCableLink::featureProblemText(THidDevice* device) const
 
 bool UsbCableLink::configureCable(THidDevice* device)
 {
-    // The last matching option wins: 19200 baud only for the RK91N alone.
-    uint32_t speed = 2400;
-    if (variant_.IFRK91N)
-        speed = 19200;
-    if (variant_.IFRK20S || variant_.IFRK40V || variant_.IFRK33H)
-        speed = 2400;
+    const auto speed = uint32_t(VariantSettings::resolve(variant_).cableBaud);
     std::vector<uint8_t> report { 0x00, uint8_t(speed), uint8_t(speed >> 8), uint8_t(speed >> 16),
         uint8_t(speed >> 24), 0x03, 0x00, 0x00, 0x00, 0x00 };
     // Cut or padded to the length the cable's descriptor gives its feature report.
