@@ -293,7 +293,7 @@ public:
     /** What --demo does: the simulated meter, connected. */
     void startDemo();
 
-    // ---- Settings kept between runs (window_settings.cpp) ----------------------------------------
+    // ---- Settings kept between runs (tfcomm_settings.cpp) ----------------------------------------
     QAction* ResetSettings1 = nullptr; ///< ComSetup "Reset Settings…"
     WindowSettings& windowSettings() { return *settings_; }
     /** Tells trouble with the settings file, once, without waiting. */
