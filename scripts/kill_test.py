@@ -180,6 +180,9 @@ def run(args):
             ever_at_risk = set()  # every row committed at least 1 s before some kill
             missing_total = 0
             for kill in range(1, args.kills + 2):
+                # Settings of its own each start: the clicks below toggle "Sampling
+                # Interval", which a remembered setting would turn back on.
+                env["XDG_CONFIG_HOME"] = os.path.join(folder, "config-%d" % kill)
                 program = Program(binary, folder, env)
                 if ever_at_risk:
                     program.answer_restore()

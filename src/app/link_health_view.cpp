@@ -8,6 +8,7 @@
 namespace {
 
 const char* const LostProperty = "linkLost";
+const char* const AbsentProperty = "deviceAbsent";
 // Faded far enough to read as "not now", not so far that it cannot be read.
 constexpr qreal StaleOpacity = 0.3;
 
@@ -34,12 +35,21 @@ LinkHealthView::~LinkHealthView() = default;
 
 void LinkHealthView::setReadingStale(bool stale)
 {
-    if (stale == stale_)
-        return;
     stale_ = stale;
+    showFaded();
+}
+
+void LinkHealthView::setLinkStopped(bool stopped)
+{
+    stopped_ = stopped;
+    showFaded();
+}
+
+void LinkHealthView::showFaded()
+{
     for (const QPointer<QGraphicsOpacityEffect>& effect : effects_) {
-        if (effect)
-            effect->setEnabled(stale);
+        if (effect && effect->isEnabled() != readingFaded())
+            effect->setEnabled(readingFaded());
     }
 }
 
@@ -64,9 +74,24 @@ void LinkHealthView::markLost(QWidget* control, const QString& hint)
     setHint(control, hint);
 }
 
+void LinkHealthView::markAbsent(QWidget* control, const QString& hint)
+{
+    control->setProperty(AbsentProperty, true);
+    // Struck through in dark red: chosen, but not there to be opened.
+    control->setStyleSheet(QStringLiteral("%1 { color: rgb(160, 0, 0); text-decoration: line-through; }")
+                               .arg(QLatin1String(control->metaObject()->className())));
+    setHint(control, hint);
+}
+
+bool LinkHealthView::showsAbsent(const QWidget* control)
+{
+    return control->property(AbsentProperty).toBool();
+}
+
 void LinkHealthView::markWorking(QWidget* control, const QString& hint)
 {
     control->setProperty(LostProperty, false);
+    control->setProperty(AbsentProperty, false);
     control->setStyleSheet(QString());
     setHint(control, hint);
 }

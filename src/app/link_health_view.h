@@ -25,6 +25,11 @@ public:
     /** Fades the reading (stale) or shows it as usual. */
     void setReadingStale(bool stale);
     bool readingStale() const { return stale_; }
+    /** Fades the reading while no link is started, stale or not: nothing on screen is current. */
+    void setLinkStopped(bool stopped);
+    bool linkStopped() const { return stopped_; }
+    /** Whether the reading is drawn faded: stale or stopped. */
+    bool readingFaded() const { return stale_ || stopped_; }
 
     /** Turns @p control red; @p hint becomes its tooltip. */
     static void markLost(QWidget* control, const QString& hint);
@@ -32,6 +37,10 @@ public:
     static void markWorking(QWidget* control, const QString& hint);
     /** Whether @p control shows a lost link. */
     static bool showsLost(const QWidget* control);
+    /** Shows on @p control that the device it names is not present; @p hint becomes its tooltip. */
+    static void markAbsent(QWidget* control, const QString& hint);
+    /** Whether @p control shows an absent device. */
+    static bool showsAbsent(const QWidget* control);
 
     /** "Link lost at 13:05:22: waiting for /dev/ttyUSB0 to come back" */
     static QString lostHint(const QString& what, const QDateTime& when);
@@ -39,6 +48,9 @@ public:
     static QString backHint(const QString& what, const QDateTime& lost, const QDateTime& back);
 
 private:
+    void showFaded();
+
     QList<QPointer<QGraphicsOpacityEffect>> effects_;
     bool stale_ = false;
+    bool stopped_ = false;
 };

@@ -16,6 +16,8 @@ void describeCommandLine(QCommandLineParser& parser)
         QStringLiteral("Interface program for the Brenmoor 5082 handheld multimeter."));
     parser.addHelpOption();
     parser.addVersionOption();
+    parser.addOption(QCommandLineOption(QStringLiteral("demo"),
+        QStringLiteral("Start connected to the simulated meter: readings at once, without a meter.")));
 }
 
 // Help and version are printed without the window system, so they work
@@ -64,5 +66,7 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/brenmoor5082.svg")));
     TFCOMM FCOMM;
     FCOMM.show();
+    if (parser.isSet(QStringLiteral("demo")))
+        FCOMM.startDemo();
     return app.exec();
 }

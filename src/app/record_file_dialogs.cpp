@@ -1,9 +1,36 @@
 #include "app/record_file_dialogs.h"
 
+#include "app/file_dialog_places.h"
 #include "records/record_formats.h"
 #include "records/view/report_preview.h"
 
+#include <QDir>
 #include <QFileDialog>
+
+QtRecordFileDialogs::QtRecordFileDialogs(FileDialogPlaces* places)
+    : places_(places)
+{
+}
+
+QString QtRecordFileDialogs::run(QFileDialog& dialog)
+{
+    const QString name = dialog.objectName();
+    if (places_) {
+        // Not used yet: the working folder, not the folder another dialog was last used in.
+        const DialogPlace place = places_->of(name);
+        dialog.setDirectory(place.folder.isEmpty() ? QDir::currentPath() : place.folder);
+        if (!place.filter.isEmpty() && dialog.nameFilters().contains(place.filter)) {
+            dialog.selectNameFilter(place.filter);
+            emit dialog.filterSelected(place.filter); // the save dialog's extension follows it
+        }
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    const QString file = dialog.selectedFiles().constFirst();
+    if (places_)
+        places_->rememberChoice(name, file, dialog.selectedNameFilter());
+    return file;
+}
 
 QString QtRecordFileDialogs::openFileName(QWidget* parent)
 {
@@ -16,9 +43,7 @@ QString QtRecordFileDialogs::openFileName(QWidget* parent)
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilters({ QStringLiteral("access data files (*.DB) (*.DB *.db *.Db *.dB)"),
         QStringLiteral("All files (*.*) (*)") });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
+    return run(dialog);
 }
 
 QString QtRecordFileDialogs::saveFileName(QWidget* parent)
@@ -48,9 +73,7 @@ QString QtRecordFileDialogs::saveFileName(QWidget* parent)
             const qsizetype index = dialog.nameFilters().indexOf(filter);
             dialog.setDefaultSuffix(suffixes.value(index, defaultSuffix));
         });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
+    return run(dialog);
 }
 
 void QtRecordFileDialogs::previewReport(QWidget* parent, const ReportPainter& report)

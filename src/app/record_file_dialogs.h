@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class FileDialogPlaces;
+class QFileDialog;
 class QWidget;
 class ReportPainter;
 
@@ -28,10 +30,22 @@ public:
     virtual void previewReport(QWidget* parent, const ReportPainter& report) = 0;
 };
 
-/** The real dialogs: Qt file dialogs and the report's print preview. */
+/**
+ * The real dialogs: Qt file dialogs and the report's print preview. Each file
+ * dialog opens in the folder, and with the filter, it was last used with,
+ * as @p places remembers them (none: where the dialog starts by itself).
+ */
 class QtRecordFileDialogs : public RecordFileDialogs {
 public:
+    explicit QtRecordFileDialogs(FileDialogPlaces* places = nullptr);
+
     QString openFileName(QWidget* parent) override;
     QString saveFileName(QWidget* parent) override;
     void previewReport(QWidget* parent, const ReportPainter& report) override;
+
+private:
+    /** Opens @p dialog where it was last used, runs it; the chosen file or empty. */
+    QString run(QFileDialog& dialog);
+
+    FileDialogPlaces* places_;
 };

@@ -2,6 +2,7 @@
 
 #include "app/caption_gap_check_box.h"
 #include "app/exclusive_toggle_group.h"
+#include "app/file_dialog_places.h"
 #include "app/link_icons.h"
 #include "app/message_asker.h"
 #include "app/records_grid_columns.h"
@@ -10,6 +11,7 @@
 #include "app/shape_circle.h"
 #include "app/text_width.h"
 #include "app/widest_texts.h"
+#include "app/window_settings.h"
 #include "base/variant_settings.h"
 #include "decode/unit_glyphs.h"
 #include "decode/view/lcd_panel_widget.h"
@@ -43,6 +45,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -114,6 +117,8 @@ TFCOMM::TFCOMM(const BuildVariant& variant, std::unique_ptr<MessageAsker> asker,
     std::unique_ptr<HidPlatform> hidPlatform, QWidget* parent)
     : QMainWindow(parent)
     , asker_(asker ? std::move(asker) : std::make_unique<DialogMessageAsker>())
+    , dialogPlaces_(std::make_unique<FileDialogPlaces>())
+    , fileDialogs_(std::make_unique<QtRecordFileDialogs>(dialogPlaces_.get()))
     , terminate_([] { QCoreApplication::quit(); })
 {
     setObjectName(QStringLiteral("FCOMM"));
@@ -145,6 +150,7 @@ TFCOMM::TFCOMM(const BuildVariant& variant, std::unique_ptr<MessageAsker> asker,
     buildLimitsPanel(client);
     buildRecording(client);
     buildMenus();
+    buildSimulatedMeter();
 
     COMM2 = new TComPortDriver(this);
     COMM2->setObjectName(QStringLiteral("COMM2"));
@@ -173,12 +179,19 @@ TFCOMM::TFCOMM(const BuildVariant& variant, std::unique_ptr<MessageAsker> asker,
     FormResize();
 
     FormCreate();
+    // Before the restore question, so restored rows meet the remembered limits.
+    buildSettings();
+    settings_->restore();
     startJournal();
     ConTimer->start();
     Trecord->start();
 }
 
-TFCOMM::~TFCOMM() = default;
+TFCOMM::~TFCOMM()
+{
+    // Written while the controls it reads still exist.
+    delete std::exchange(settings_, nullptr);
+}
 
 void TFCOMM::buildTopBar(QWidget* client)
 {
@@ -512,9 +525,14 @@ void TFCOMM::showEvent(QShowEvent* event)
     if (centred_)
         return;
     centred_ = true;
-    if (QScreen* s = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(s->availableGeometry().center());
-        move(frame.topLeft());
+    // Where it was left, when that is still on a screen; else centred.
+    if (startPosition_) {
+        for (const QScreen* s : QGuiApplication::screens()) {
+            if (s->availableGeometry().contains(*startPosition_)) {
+                move(*startPosition_);
+                return;
+            }
+        }
     }
+    centre();
 }

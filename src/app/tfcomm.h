@@ -18,8 +18,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ChartPager;
+class FileDialogPlaces;
+class MeterSimulatorProcess;
+class WindowSettings;
 class LinkHealthView;
 class SerialLinkSupervisor;
 class ExclusiveToggleGroup;
@@ -276,7 +280,45 @@ public:
     WindowNotice& silenceNotice() { return *silenceNotice_; }
     /** Whether the reading on screen is shown as stale (a link went away since it came). */
     bool readingShownStale() const;
+    /** Whether the reading on screen is drawn faded: stale, or no link started. */
+    bool readingShownFaded() const;
 
+    // ---- The simulated meter (tfcomm_simulated.cpp) ------------------------------------------
+    QAction* SimMeter1 = nullptr; ///< "Simulated meter", last of the ComSetup port list
+    /** Chooses the simulated meter as the port; START runs the simulator and reads it. */
+    void chooseSimulatedMeter();
+    bool simulatedMeterChosen() const { return simulatedChosen_; }
+    /** The simulator the simulated meter runs; tests point it at the built program. */
+    MeterSimulatorProcess& meterSimulator() { return *simulator_; }
+    /** What --demo does: the simulated meter, connected. */
+    void startDemo();
+
+    // ---- Settings kept between runs (tfcomm_settings.cpp) ----------------------------------------
+    QAction* ResetSettings1 = nullptr; ///< ComSetup "Reset Settings…"
+    WindowSettings& windowSettings() { return *settings_; }
+    /** Tells trouble with the settings file, once, without waiting. */
+    WindowNotice& settingsNotice() { return *settingsNotice_; }
+    /** Where each file dialog was last used. */
+    FileDialogPlaces& dialogPlaces() { return *dialogPlaces_; }
+    /** "COM1".."COM4" or the chosen device's path. */
+    QString chosenPort() const;
+    /**
+     * Chooses a remembered port: "COMn", or a device path, which stays chosen
+     * and is shown as absent when no such device is present.
+     */
+    void restorePort(const QString& port);
+    /** Where the window opens when first shown; none: centred on the screen. */
+    void setStartPosition(std::optional<QPoint> position) { startPosition_ = position; }
+    /** Centres the window on its screen. */
+    void centre();
+    /** Asks, then puts every setting back to its default. */
+    void ResetSettings1Click();
+
+signals:
+    /** The user (or a restore) chose another port. */
+    void portChosen();
+
+public:
     // ---- USB cable link (tfcomm_usb.cpp) --------------------------------------------------------
     QPushButton* SetFeature = nullptr; ///< sends the cable's feature report; out of sight
     QListWidget* DevListBox = nullptr; ///< one line per HID device; out of sight
@@ -362,6 +404,16 @@ private:
     void usbCableLost(const QDateTime& when);
     void usbCableRestored(const QDateTime& when);
     void clearUsbLoss();
+    /** Fades the reading while no link is started. */
+    void showWhetherStopped();
+    /** Starts the simulator when it is the chosen port; false (and told) when it cannot run. */
+    bool startSimulatorIfChosen();
+    void stopSimulator();
+    /** Another port was chosen: the simulated meter is no longer. */
+    void leaveSimulatedMeter();
+    static QString simulatedMeterHint();
+    void buildSimulatedMeter();
+    void buildSettings();
     void setReviewButtonsEnabled(bool enabled);
     void buildUsbLink(QWidget* client, std::unique_ptr<HidPlatform> platform);
     void buildRecording(QWidget* client);
@@ -416,7 +468,8 @@ private:
     ExclusiveToggleGroup* connectGroup_ = nullptr;
     int comPort_ = 1;
     std::unique_ptr<MessageAsker> asker_;
-    std::unique_ptr<RecordFileDialogs> fileDialogs_ = std::make_unique<QtRecordFileDialogs>();
+    std::unique_ptr<FileDialogPlaces> dialogPlaces_; ///< outlives the dialogs that remember into it
+    std::unique_ptr<RecordFileDialogs> fileDialogs_;
     std::unique_ptr<JobRunner> jobRunner_ = std::make_unique<ProgressJobRunner>();
     std::function<void()> terminate_;
     WindowNotice* readingNotice_ = nullptr;
@@ -435,6 +488,11 @@ private:
     QString journalStartMessage_; ///< a damaged journal set aside at start, told once the window is up
     bool recoveryOffered_ = false;
     bool centred_ = false;
+    std::optional<QPoint> startPosition_;
+    WindowSettings* settings_ = nullptr;
+    WindowNotice* settingsNotice_ = nullptr;
+    MeterSimulatorProcess* simulator_ = nullptr;
+    bool simulatedChosen_ = false;
 
     // ---- USB cable link: the platform outlives the link ----
     std::unique_ptr<HidPlatform> hidPlatform_;

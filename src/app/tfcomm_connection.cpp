@@ -7,6 +7,7 @@
 #include "base/variant_settings.h"
 #include "link/com_port_driver.h"
 #include "link/hid/usb_cable_link.h"
+#include "link/meter_simulator_process.h"
 #include "link/serial_link_supervisor.h"
 #include "records/chart_pager.h"
 #include "records/view/trend_chart_widget.h"
@@ -69,16 +70,32 @@ void TFCOMM::connectConnectionControl()
     // Any decoded frame, from either link, is a current reading again.
     connect(pipeline_.get(), &ReadingPipeline::frameDecoded, this, [this] {
         linkView_->setReadingStale(false);
+        linkView_->setLinkStopped(false);
         serialLink_->frameDecoded();
         silenceNotice_->clear();
     });
     connect(ComSetup1, &QMenu::aboutToShow, this, &TFCOMM::refreshDetectedPorts);
+    for (QToolButton* link : { COMCon, USBCon, ReadBtn })
+        connect(link, &QToolButton::toggled, this, &TFCOMM::showWhetherStopped);
     showPortHint();
+    showWhetherStopped();
+}
+
+void TFCOMM::showWhetherStopped()
+{
+    const bool serial = serialLink_->state() != SerialLinkSupervisor::State::Stopped;
+    const bool usb = USBCon->isChecked() || ReadBtn->isChecked() || (usbLink_ && usbLink_->WaitingForCable());
+    linkView_->setLinkStopped(!serial && !usb);
 }
 
 bool TFCOMM::readingShownStale() const
 {
     return linkView_->readingStale();
+}
+
+bool TFCOMM::readingShownFaded() const
+{
+    return linkView_->readingFaded();
 }
 
 QPushButton* TFCOMM::visiblePortPanel() const
@@ -90,9 +107,12 @@ QPushButton* TFCOMM::visiblePortPanel() const
 void TFCOMM::showPortHint()
 {
     // Every panel carries the path, so the hint is right whichever one shows.
+    const QString hint = simulatedChosen_ ? simulatedMeterHint() : COMM2->devicePath();
     for (QPushButton* p : { BtCOM1, BtCOM2, BtCOM3, BtCOM4 }) {
-        if (!LinkHealthView::showsLost(p))
-            p->setToolTip(COMM2->devicePath());
+        if (LinkHealthView::showsAbsent(p))
+            LinkHealthView::markWorking(p, hint);
+        else if (!LinkHealthView::showsLost(p))
+            p->setToolTip(hint);
     }
 }
 
@@ -110,7 +130,9 @@ void TFCOMM::choosePort(int port)
         panels[i]->setText(QStringLiteral("COM %1").arg(i + 1));
     for (QAction* item : std::as_const(detectedPortItems_))
         item->setChecked(false);
+    leaveSimulatedMeter();
     showPortHint();
+    emit portChosen();
 }
 
 void TFCOMM::COM11Click()
@@ -137,7 +159,8 @@ void TFCOMM::BTCon1Click()
     START1->setEnabled(false);
     STOP1->setEnabled(true);
     STOP1->setChecked(false);
-    const bool opened = serialLink_->start();
+    const bool simulatorReady = startSimulatorIfChosen();
+    const bool opened = simulatorReady && serialLink_->start();
     BTCon->hide();
     BtDiscon->show();
     for (QPushButton* p : { BtCOM1, BtCOM2, BtCOM3, BtCOM4 })
@@ -147,6 +170,8 @@ void TFCOMM::BTCon1Click()
         noteLogSource(serialLink_->devicePath());
         // Until the first frame the panel shows no reading of this link.
         linkView_->setReadingStale(true);
+        showWhetherStopped();
+        showPortHint(); // a port remembered as absent is here after all
         return;
     }
     // A port that cannot be opened must not look connected: back to the
@@ -156,7 +181,8 @@ void TFCOMM::BTCon1Click()
         COMCon->setChecked(false);
         setReviewButtonsEnabled(true);
     }
-    showMessage(QMessageBox::Warning, serialLink_->openError().message());
+    showMessage(QMessageBox::Warning,
+        simulatorReady ? serialLink_->openError().message() : meterSimulator().errorText());
 }
 
 void TFCOMM::BtDiscon1Click()
@@ -167,6 +193,7 @@ void TFCOMM::BtDiscon1Click()
     STOP1->setEnabled(false);
     STOP1->setChecked(true);
     serialLink_->stop();
+    stopSimulator();
     noteLoggingStopped();
     BTCon->show();
     BtDiscon->hide();
@@ -204,6 +231,7 @@ void TFCOMM::clearSerialLoss()
 {
     for (QPushButton* p : { BtCOM1, BtCOM2, BtCOM3, BtCOM4 })
         LinkHealthView::markWorking(p, COMM2->devicePath());
+    showPortHint();
     linkNotice_->clear();
     readersNotice_->clear();
     silenceNotice_->clear();
@@ -211,6 +239,7 @@ void TFCOMM::clearSerialLoss()
     // USB cable is still being waited for.
     if (!(usbLink_ && usbLink_->WaitingForCable()))
         linkView_->setReadingStale(false);
+    showWhetherStopped();
 }
 
 void TFCOMM::setReviewButtonsEnabled(bool enabled)

@@ -18,8 +18,9 @@ void TFCOMM::refreshDetectedPorts()
     for (QAction* item : std::as_const(detectedPortItems_))
         delete item;
     detectedPortItems_.clear();
+    // The detected devices come between COM4 and "Simulated meter".
     if (!detectedSeparator_)
-        detectedSeparator_ = ComSetup1->addSeparator();
+        detectedSeparator_ = ComSetup1->insertSeparator(SimMeter1);
 
     std::vector<SerialPortEntry> ports = portListing_ ? portListing_() : SerialPortListing().ports();
     const QString chosen = COMM2->chosenDevice();
@@ -33,7 +34,8 @@ void TFCOMM::refreshDetectedPorts()
     }
 
     for (const SerialPortEntry& entry : ports) {
-        QAction* item = ComSetup1->addAction(entry.menuText());
+        auto* item = new QAction(entry.menuText(), ComSetup1);
+        ComSetup1->insertAction(SimMeter1, item);
         item->setObjectName(QStringLiteral("DetectedPort%1").arg(detectedPortItems_.size()));
         item->setCheckable(true);
         item->setChecked(!chosen.isEmpty() && entry.devicePath() == chosen);
@@ -42,7 +44,8 @@ void TFCOMM::refreshDetectedPorts()
         detectedPortItems_ << item;
     }
     if (detectedPortItems_.isEmpty()) {
-        QAction* none = ComSetup1->addAction(QStringLiteral("No serial devices found"));
+        auto* none = new QAction(QStringLiteral("No serial devices found"), ComSetup1);
+        ComSetup1->insertAction(SimMeter1, none);
         none->setObjectName(QStringLiteral("DetectedPortNone"));
         none->setEnabled(false);
         detectedPortItems_ << none;
@@ -60,7 +63,9 @@ void TFCOMM::chooseDetectedPort(const SerialPortEntry& entry)
         item->setChecked(false);
     for (QAction* item : std::as_const(detectedPortItems_))
         item->setChecked(item->toolTip() == entry.devicePath());
+    leaveSimulatedMeter();
     // The panel that shows keeps its place in the COM1..COM4 round; it shows the short name.
     visiblePortPanel()->setText(entry.portName);
     showPortHint();
+    emit portChosen();
 }

@@ -95,9 +95,11 @@ void TFCOMM::USBConClick()
     if (!usbLink_)
         return;
     usbLink_->USBConClick();
-    if (USBCon->isChecked())
+    if (USBCon->isChecked()) {
         noteLogSource(QStringLiteral("USB cable"));
-    else
+        // Until the first frame the panel shows no reading of this link.
+        linkView_->setReadingStale(true);
+    } else
         noteLoggingStopped();
 }
 

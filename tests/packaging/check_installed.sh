@@ -29,6 +29,7 @@ pass() { echo "ok: $*"; }
 expected_files=(
     bin/brenmoor5082
     bin/brenmoor5082-log
+    bin/brenmoor5082-metersim
     share/brenmoor5082/Rk40vdb.DB
     share/applications/$app_id.desktop
     share/icons/hicolor/scalable/apps/$app_id.svg
@@ -37,6 +38,7 @@ expected_files=(
     lib/systemd/system/brenmoor5082-log@.service
     share/man/man1/brenmoor5082.1.gz
     share/man/man1/brenmoor5082-log.1.gz
+    share/man/man1/brenmoor5082-metersim.1.gz
 )
 for f in "${expected_files[@]}"; do
     [ -f "$prefix/$f" ] && pass "installed $f" || fail "missing $prefix/$f"

@@ -1,8 +1,14 @@
 // Shared entry point of every test program: a QApplication on the offscreen
 // platform (unless the caller chose another), then GoogleTest. Each test
 // gets a data folder of its own (XDG_DATA_HOME), so the journal every
-// window writes never carries rows from one test into the next.
+// window writes never carries rows from one test into the next, and a
+// settings folder of its own (XDG_CONFIG_HOME), so no test reads or writes
+// the user's settings or another test's.
+#include "support/test_paths.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -16,6 +22,9 @@ public:
     {
         folder_ = std::make_unique<QTemporaryDir>();
         qputenv("XDG_DATA_HOME", QFile::encodeName(folder_->path()));
+        const QString config = folder_->filePath(QStringLiteral("config"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        testsupport::seedCommaDecimalMark(config);
     }
     void OnTestEnd(const ::testing::TestInfo&) override { folder_.reset(); }
 

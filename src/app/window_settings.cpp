@@ -1,0 +1,201 @@
+#include "app/window_settings.h"
+
+#include "app/file_dialog_places.h"
+#include "app/tfcomm.h"
+#include "app/window_notice.h"
+#include "records/reading_log.h"
+#include "records/view/trend_chart_widget.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QToolButton>
+
+namespace {
+
+// Changes come in bursts (typing, dragging the window): one write for each burst.
+constexpr int SaveDelayMs = 300;
+
+QList<QAction*> limitActions(const TFCOMM& w)
+{
+    return { w.N10001, w.N50001, w.N100001, w.N500001, w.N1000001, w.limitess };
+}
+
+void setText(QLineEdit* box, const QString& text)
+{
+    if (box->text() != text)
+        box->setText(text); // the box's change handler passes it on
+}
+
+} // namespace
+
+WindowSettings::WindowSettings(TFCOMM& window, std::unique_ptr<SettingsStore> store, WindowNotice& notice)
+    : QObject(&window)
+    , window_(window)
+    , store_(std::move(store))
+    , notice_(notice)
+{
+    defaults_ = current();
+    defaults_.port = QStringLiteral("COM1");
+    defaults_.decimalPoint = AppSettings::localeUsesDecimalPoint(QLocale());
+    defaults_.dialogs.clear();
+    defaults_.position.reset();
+    port_ = defaults_.port;
+
+    saveTimer_.setSingleShot(true);
+    saveTimer_.setInterval(SaveDelayMs);
+    connect(&saveTimer_, &QTimer::timeout, this, &WindowSettings::save);
+
+    TFCOMM& w = window_;
+    const auto onChange = [this] { changed(); };
+    connect(&w, &TFCOMM::portChosen, this, [this] {
+        if (!window_.simulatedMeterChosen())
+            port_ = window_.chosenPort();
+        changed();
+    });
+    for (QLineEdit* box :
+        { w.T1HI, w.T1LO, w.RecordSITime, w.Chtshow->Setmax, w.Chtshow->SetMin, w.Chtshow->Maxrecord })
+        connect(box, &QLineEdit::textChanged, this, onChange);
+    const QList<QCheckBox*> switches { w.Chtshow->SetMaxB, w.Chtshow->SetMinB, w.RecordSI, w.RepeatSet,
+        w.checksystem, w.Chtshow->BtFill };
+    for (QCheckBox* box : switches)
+        connect(box, &QCheckBox::toggled, this, onChange);
+    for (QAction* item : limitActions(w))
+        connect(item, &QAction::toggled, this, onChange);
+    for (QToolButton* button : { w.Chtshow->TbFd, w.Chtshow->TbSx })
+        connect(button, &QToolButton::clicked, this, onChange);
+    connect(&w.dialogPlaces(), &FileDialogPlaces::changed, this, onChange);
+    w.installEventFilter(this);
+}
+
+WindowSettings::~WindowSettings()
+{
+    flush();
+}
+
+AppSettings WindowSettings::current() const
+{
+    const TFCOMM& w = window_;
+    AppSettings s;
+    s.port = port_;
+    s.highLimit = w.T1HI->text();
+    s.lowLimit = w.T1LO->text();
+    s.alarmMax = w.Chtshow->Setmax->text();
+    s.alarmMin = w.Chtshow->SetMin->text();
+    s.alarmMaxOn = w.Chtshow->SetMaxB->isChecked();
+    s.alarmMinOn = w.Chtshow->SetMinB->isChecked();
+    s.interval = w.RecordSITime->text();
+    s.intervalOn = w.RecordSI->isChecked();
+    s.repeat = w.RepeatSet->isChecked();
+    const QList<QAction*> limits = limitActions(w);
+    for (qsizetype i = 0; i < limits.size(); ++i) {
+        if (limits[i]->isChecked())
+            s.recordLimit = ReadingLog::limitItems()[i].limit;
+    }
+    s.decimalPoint = w.checksystem->isChecked();
+    s.fill = w.Chtshow->BtFill->isChecked();
+    s.pointsPerPage = w.Chtshow->Maxrecord->text();
+    s.enlarged = !w.Chtshow->TbSx->isHidden();
+    s.dialogs = const_cast<TFCOMM&>(w).dialogPlaces().all();
+    s.position = position_;
+    return s;
+}
+
+void WindowSettings::apply(const AppSettings& s)
+{
+    TFCOMM& w = window_;
+    applying_ = true;
+    port_ = s.port;
+    w.restorePort(s.port);
+    setText(w.T1HI, s.highLimit);
+    setText(w.T1LO, s.lowLimit);
+    setText(w.Chtshow->Setmax, s.alarmMax);
+    setText(w.Chtshow->SetMin, s.alarmMin);
+    w.Chtshow->SetMaxB->setChecked(s.alarmMaxOn);
+    w.Chtshow->SetMinB->setChecked(s.alarmMinOn);
+    setText(w.RecordSITime, s.interval);
+    w.RecordSI->setChecked(s.intervalOn);
+    w.RepeatSet->setChecked(s.repeat);
+    const QList<QAction*> limits = limitActions(w);
+    for (qsizetype i = 0; i < limits.size(); ++i) {
+        if (ReadingLog::limitItems()[i].limit == s.recordLimit && !limits[i]->isChecked())
+            limits[i]->trigger();
+    }
+    w.checksystem->setChecked(s.decimalPoint);
+    if (w.Chtshow->BtFill->isChecked() != s.fill) {
+        w.Chtshow->BtFill->setChecked(s.fill);
+        w.btFillClick();
+    }
+    setText(w.Chtshow->Maxrecord, s.pointsPerPage);
+    if (s.enlarged == w.Chtshow->TbSx->isHidden())
+        w.TbFdClick();
+    w.dialogPlaces().setAll(s.dialogs);
+    position_ = s.position;
+    w.setStartPosition(s.position);
+    applying_ = false;
+}
+
+void WindowSettings::restore()
+{
+    SettingsStore::Loaded loaded = store_->load(defaults_);
+    apply(loaded.settings);
+    if (!loaded.problem.isEmpty())
+        tell(loaded.problem);
+    // The decimal mark found from the locale is kept from the first start on.
+    if (loaded.firstStart || !loaded.problem.isEmpty())
+        save();
+}
+
+void WindowSettings::resetToDefaults()
+{
+    saveTimer_.stop();
+    apply(defaults_);
+    window_.setStartPosition(std::nullopt);
+    window_.centre();
+    position_ = std::nullopt;
+    const QString problem = store_->clear();
+    if (!problem.isEmpty())
+        tell(problem);
+    save();
+}
+
+void WindowSettings::changed()
+{
+    if (!applying_)
+        saveTimer_.start();
+}
+
+void WindowSettings::flush()
+{
+    if (saveTimer_.isActive()) {
+        saveTimer_.stop();
+        save();
+    }
+}
+
+void WindowSettings::save()
+{
+    const QString problem = store_->save(current());
+    if (!problem.isEmpty())
+        tell(problem);
+}
+
+void WindowSettings::tell(const QString& problem)
+{
+    // One notice a run: a file that cannot be written would say so at every change.
+    if (told_)
+        return;
+    told_ = true;
+    notice_.show(problem);
+}
+
+bool WindowSettings::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &window_ && event->type() == QEvent::Move && window_.isVisible()) {
+        position_ = window_.pos();
+        changed();
+    }
+    return QObject::eventFilter(watched, event);
+}
