@@ -2,14 +2,11 @@
 
 #include "cli/logger_options.h"
 #include "cli/output_target.h"
-#include "decode/limit_text.h"
-#include "decode/unit_glyphs.h"
+#include "publish/reading_json.h"
 #include "records/csv_export.h"
+#include "session/logged_reading_fields.h"
 
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonValue>
 
 #include <algorithm>
 #include <cerrno>
@@ -141,17 +138,6 @@ QString RowWriter::errorText() const
         .arg(outputName(path_), QString::fromLocal8Bit(std::strerror(error_)));
 }
 
-namespace {
-
-// One JSON value as text, escaped as JSON requires.
-QByteArray json(const QJsonValue& value)
-{
-    const QByteArray array = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
-    return array.mid(1, array.size() - 2);
-}
-
-} // namespace
-
 QByteArray CsvRowWriter::header() const
 {
     QStringList names = CsvExport::columnNames();
@@ -170,19 +156,10 @@ QByteArray CsvRowWriter::line(const LoggedRow& row, const QString& verdict) cons
 
 QByteArray JsonLinesRowWriter::line(const LoggedRow& row, const QString& verdict) const
 {
-    // Written field by field, so the keys keep the order of the records table.
-    const auto number = LimitText::toNumber(row.value);
-    QByteArray out = "{\"no\":" + QByteArray::number(row.no);
-    out += ",\"time\":" + json(CsvExport::dateTimeText(row.stamp, row.time));
-    out += ",\"acdc\":" + json(row.acDc);
-    out += ",\"value\":" + (number ? json(*number) : QByteArray("null"));
-    out += ",\"text\":" + json(row.value);
-    out += ",\"unit\":" + json(UnitGlyphs::toDisplay(row.unit));
-    out += ",\"auto\":" + json(row.autoText);
-    if (verdictColumn())
-        out += ",\"verdict\":" + json(verdict);
-    out += "}\n";
-    return out;
+    // The same object a published reading is, without its run.
+    return ReadingJson::object(
+               loggedReadingFields(row, verdictColumn() ? std::optional<QString>(verdict) : std::nullopt))
+        + '\n';
 }
 
 std::unique_ptr<RowWriter> makeRowWriter(LoggerFormat format)
