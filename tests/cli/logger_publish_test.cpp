@@ -105,7 +105,7 @@ TEST_F(LoggerPublish, ReadingsArriveAsTheJsonLinesRowsWithTheirRun)
     ASSERT_TRUE(logger.start(a)) << logger.errors().toStdString();
     EXPECT_EQ(logger.finish(), 0) << logger.errors().toStdString();
     EXPECT_TRUE(logger.errors().contains(
-        QLatin1String("publishing to 127.0.0.1:%1 on lab/bench1/reading").arg(broker.port())))
+        QStringLiteral("publishing to 127.0.0.1:%1 on lab/bench1/reading").arg(broker.port())))
         << logger.errors().toStdString();
 
     // Everything in flight was acknowledged before the logger ended.
@@ -124,7 +124,13 @@ TEST_F(LoggerPublish, ReadingsArriveAsTheJsonLinesRowsWithTheirRun)
     }
     EXPECT_TRUE(written[0].contains("\"verdict\":")) << written[0].toStdString();
     // The status went online, and offline when the logger ended: retained.
-    EXPECT_EQ(subscriber.payloads(statusTopic), QList<QByteArray>({ "online", "offline" }));
+    // The last will may say it once more when the process is gone before
+    // the broker read its goodbye.
+    const QList<QByteArray> status = subscriber.payloads(statusTopic);
+    ASSERT_GE(status.size(), 2);
+    EXPECT_EQ(status[0], "online");
+    for (qsizetype i = 1; i < status.size(); ++i)
+        EXPECT_EQ(status[i], "offline");
     BrokerSubscriber later(broker.port(), QString::fromUtf8(statusTopic));
     ASSERT_TRUE(later.waitSubscribed(5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !later.payloads(statusTopic).isEmpty(); }, 5000));
