@@ -2,6 +2,7 @@
 
 #include "base/variant_settings.h"
 #include "cli/logger_config.h"
+#include "cli/logger_mqtt_options.h"
 #include "decode/limit_text.h"
 
 #include <QCommandLineParser>
@@ -91,7 +92,7 @@ QList<QCommandLineOption> loggerOptionList()
     const auto names = [](const char* shortName, const char* longName) {
         return QStringList { QLatin1String(shortName), QLatin1String(longName) };
     };
-    return {
+    return QList<QCommandLineOption> {
         O(names("h", "help"), QStringLiteral("Show this help and exit.")),
         O(names("V", "version"), QStringLiteral("Show the version and exit.")),
         O(names("p", "port"),
@@ -165,7 +166,8 @@ QList<QCommandLineOption> loggerOptionList()
         O(QStringLiteral("exit-on-loss"),
             QStringLiteral(
                 "Exit with code 1 when the link is lost, instead of waiting for the device to return.")),
-    };
+    }
+    + loggerMqttOptionList();
 }
 
 /** Options a --config file may not set: they are actions, or the file itself. */
@@ -465,6 +467,8 @@ LoggerParse parseLoggerOptions(const QStringList& arguments)
     if (o.append && isEndOfRunFormat(o.format))
         return fail(QStringLiteral("--append goes with %1: %2 tables are written whole")
                         .arg(sentenceList(formatNames(true), "or"), sentenceList(formatNouns(false), "and")));
+    if (const auto error = parseLoggerMqttOptions(parser, o.port, o.usb, &o.publish))
+        return fail(*error);
 
     result.options = o;
     return result;

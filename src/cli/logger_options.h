@@ -2,6 +2,7 @@
 
 #include "base/build_variant.h"
 #include "records/record_formats.h"
+#include "publish/publish_settings.h"
 
 #include <QString>
 #include <QStringList>
@@ -52,6 +53,8 @@ struct LoggerOptions {
     bool append = false; ///< --append: CSV and JSON Lines go on at the end of an existing file
     QString recoverFile; ///< --recover FILE: where the recovered rows go
     qint64 run = 0; ///< --run: the journal's number of the run to recover; 0 for the most recent
+
+    std::optional<PublishSettings> publish; ///< --mqtt and the options that go with it
 
     bool quiet = false; ///< --quiet
     bool exitOnLoss = false; ///< --exit-on-loss

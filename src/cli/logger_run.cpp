@@ -1,5 +1,6 @@
 #include "cli/logger_run.h"
 
+#include "cli/logger_publishing.h"
 #include "cli/output_target.h"
 #include "cli/row_file.h"
 #include "cli/row_writer.h"
@@ -10,6 +11,7 @@
 #include "link/serial_link_supervisor.h"
 #include "records/journal.h"
 #include "records/records_journal.h"
+#include "session/publishing_sink.h"
 #include "session/reading_pipeline.h"
 
 #include <QDateTime>
@@ -25,6 +27,8 @@ constexpr qsizetype kChartPointsKept = 1024;
 constexpr int kSilenceMs = 5000;
 /** How long the end of a run waits for the journal to take its last rows. */
 constexpr int kJournalWaitMs = 10000;
+/** How long the end of a run lets a connected broker take the rows in flight. */
+constexpr int kPublishDrainMs = 3000;
 
 /** What a message about an output that failed adds: where the run's rows are, and how to get them. */
 QString keptInJournal(qint64 rows, const Journal& journal)
@@ -152,6 +156,10 @@ std::optional<int> LoggerRun::start()
     records_->beginTable(
         options_.output == QLatin1String("-") ? QStringLiteral("(standard output)") : options_.output, 0);
     records_->setSource(devicePath_);
+    if (options_.publish)
+        publishing_ = startLoggerPublishing(
+            *options_.publish, *journal_, records_->currentLog(), [this](const QString& line) { say(line); },
+            [this](const QString& line) { sayError(line); });
 
     connect(&sampleTimer_, &QTimer::timeout, this, [this] { pipeline_->log().TrecordTimer(); });
     sampleTimer_.start(1000);
@@ -328,7 +336,11 @@ void LoggerRun::appendRecord(const LoggedRow& row)
     // after its output failed, are not logged: --count gives exactly N rows.
     if (!accepting_)
         return;
-    records_->rowAppended(row);
+    LoggedRow judged = row;
+    judged.verdict = options_.verdict() ? pipeline_->view().judgeText() : QString();
+    records_->rowAppended(judged);
+    if (publishing_)
+        publishing_->rowLogged(judged);
     ++rows_;
     lastReading_ = QStringLiteral("%1 %2 %3 %4")
                        .arg(row.value, UnitGlyphs::toDisplay(row.unit), row.acDc, row.autoText)
@@ -437,6 +449,9 @@ void LoggerRun::finish(int exitCode)
     }
     if (writeFailed_)
         exitCode = LoggerExit::RuntimeError;
+    if (publishing_) // what the broker did not take waits in the journal for the next run
+        publishing_->drain(kPublishDrainMs);
+    publishing_.reset();
     // The rows must be in the journal before the program says it is done.
     if (!journal_->waitForCommitted(kJournalWaitMs)) {
         if (const qint64 lost = journal_->pendingRows(); lost > 0) {

@@ -13,6 +13,7 @@
 
 class HidPlatform;
 class Journal;
+class PublishingSink;
 class UsbCableLink;
 class RecordsJournal;
 class ReadingPipeline;
@@ -96,6 +97,7 @@ private:
     std::unique_ptr<Journal> journal_;
     std::unique_ptr<RecordsJournal> records_;
     std::unique_ptr<RowWriter> writer_;
+    std::unique_ptr<PublishingSink> publishing_; ///< with --mqtt
     std::unique_ptr<ReadingPipeline> pipeline_;
     std::unique_ptr<TComPortDriver> driver_;
     std::unique_ptr<SerialLinkSupervisor> link_;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QUuid>
 
 #include <deque>
 #include <future>
@@ -74,6 +75,8 @@ qint64 Journal::startLog(
     record.source = source;
     record.variant = variant;
     record.table = table;
+    record.run = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    runs_.insert(record.id, record.run);
     worker_->push(Command { StartLogCmd { record } });
     return record.id;
 }
@@ -199,6 +202,33 @@ QList<std::pair<qint32, QDateTime>> Journal::stamps(qint64 log)
             },
             600000)
         .value_or(Stamps());
+}
+
+std::optional<JournalPublishStart> Journal::startPublishing(const QString& key, qint64 log, int timeoutMs)
+{
+    return worker_
+        ->ask<std::optional<JournalPublishStart>>(
+            [key, log](JournalStore* store, const std::deque<Command>&,
+                bool written) -> std::optional<JournalPublishStart> {
+                if (!store || !written)
+                    return std::nullopt;
+                try {
+                    store->begin();
+                    const JournalPublishStart start = JournalPublishing::addLog(*store, key, log);
+                    store->commit();
+                    return start;
+                } catch (const JournalStoreError&) {
+                    store->rollback();
+                    return std::nullopt;
+                }
+            },
+            timeoutMs)
+        .value_or(std::nullopt);
+}
+
+void Journal::storeCursor(const QString& key, const JournalPlace& cursor)
+{
+    worker_->push(Command { CursorCmd { key, cursor } });
 }
 
 qint64 Journal::pendingRows() const

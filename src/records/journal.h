@@ -1,13 +1,16 @@
 #pragma once
 
+#include "records/journal_publishing.h"
 #include "records/record_sink.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 /**
@@ -107,6 +110,8 @@ public:
      */
     qint64 startLog(
         const QDateTime& started, const QString& source, const QString& variant, const QString& table);
+    /** The run id of @p log, a log this object started: a UUID that published rows carry. */
+    QString run(qint64 log) const { return runs_.value(log); }
     /** Records the port or cable a log reads from. */
     void setSource(qint64 log, const QString& source);
     /** Queues one row of @p log; costs about a microsecond on the calling thread. */
@@ -152,6 +157,17 @@ public:
      */
     QList<std::pair<qint32, QDateTime>> stamps(qint64 log);
 
+    /**
+     * Makes @p log one of the logs whose rows go to the broker of @p key
+     * (see JournalPublishing) and returns where publishing starts. Waits
+     * for the worker: a call for when logging starts, not one per row.
+     * Nothing when the database cannot be written.
+     */
+    std::optional<JournalPublishStart> startPublishing(const QString& key, qint64 log, int timeoutMs = 10000);
+    /** Stores the cursor of @p key with the next commit; kept in memory, as rows are, while the file fails.
+     */
+    void storeCursor(const QString& key, const JournalPlace& cursor);
+
     /** Rows queued and not yet committed. */
     qint64 pendingRows() const;
 
@@ -166,4 +182,5 @@ signals:
 private:
     class Worker;
     std::unique_ptr<Worker> worker_;
+    QHash<qint64, QString> runs_; ///< run ids of the logs started here
 };

@@ -7,6 +7,18 @@
 
 namespace {
 
+/** Added in layout 3: which logs publish to which broker, and how far each broker acknowledged. */
+const char* const kPublishTables[] = {
+    "CREATE TABLE publish_logs ("
+    " key TEXT NOT NULL,"
+    " log INTEGER NOT NULL,"
+    " PRIMARY KEY (key, log)) WITHOUT ROWID",
+    "CREATE TABLE publish_cursors ("
+    " key TEXT PRIMARY KEY,"
+    " log INTEGER NOT NULL,"
+    " seq INTEGER NOT NULL)",
+};
+
 const char* const kTables[] = {
     "CREATE TABLE logs ("
     " id INTEGER PRIMARY KEY,"
@@ -16,7 +28,8 @@ const char* const kTables[] = {
     " source TEXT NOT NULL DEFAULT '',"
     " variant TEXT NOT NULL DEFAULT '',"
     " table_path TEXT NOT NULL DEFAULT '',"
-    " owner TEXT NOT NULL DEFAULT '')",
+    " owner TEXT NOT NULL DEFAULT '',"
+    " run TEXT NOT NULL DEFAULT '')",
     "CREATE TABLE rows ("
     " log INTEGER NOT NULL,"
     " seq INTEGER NOT NULL,"
@@ -30,12 +43,15 @@ const char* const kTables[] = {
     " nval REAL NOT NULL,"
     " chart REAL NOT NULL,"
     " frame BLOB NOT NULL,"
+    " verdict TEXT,"
     " PRIMARY KEY (log, seq)) WITHOUT ROWID",
     "CREATE TABLE marks ("
     " log INTEGER NOT NULL,"
     " upto INTEGER NOT NULL,"
     " state INTEGER NOT NULL,"
     " PRIMARY KEY (log, upto)) WITHOUT ROWID",
+    kPublishTables[0],
+    kPublishTables[1],
 };
 
 /** Copies the rows of layout 1 in order, numbering them per log and turning their states into marks. */
@@ -128,6 +144,22 @@ void upgradeFromVersion1(const QSqlDatabase& db)
         copyVersion1Rows(db);
         JournalSql::exec(db, QStringLiteral("DROP TABLE rows_v1"));
         JournalSql::exec(db, QStringLiteral("DROP TABLE logs_v1"));
+        JournalSql::exec(db, QStringLiteral("PRAGMA user_version=%1").arg(version));
+        JournalSql::exec(db, QStringLiteral("COMMIT"));
+    } catch (const JournalStoreError&) {
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+}
+
+void upgradeFromVersion2(const QSqlDatabase& db)
+{
+    JournalSql::exec(db, QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        JournalSql::exec(db, QStringLiteral("ALTER TABLE logs ADD COLUMN run TEXT NOT NULL DEFAULT ''"));
+        JournalSql::exec(db, QStringLiteral("ALTER TABLE rows ADD COLUMN verdict TEXT"));
+        for (const char* sql : kPublishTables)
+            JournalSql::exec(db, QLatin1String(sql));
         JournalSql::exec(db, QStringLiteral("PRAGMA user_version=%1").arg(version));
         JournalSql::exec(db, QStringLiteral("COMMIT"));
     } catch (const JournalStoreError&) {

@@ -10,13 +10,18 @@ class QSqlDatabase;
  *   rows   the rows of every log, keyed by log and place in it (1, 2, 3, ...)
  *   marks  "the rows of this log up to here are saved / discarded / moved";
  *          rows after a log's last mark are unsaved
+ *   publish_logs     the logs whose rows go to a broker, by the broker's key
+ *   publish_cursors  per broker key, the last row (log, seq) it acknowledged
+ *
+ * Each log has a run id, unique beyond this file, that published rows carry;
+ * each row its verdict ("Pass", "Fail" or NULL).
  *
  * Every failing call throws JournalStoreError.
  */
 namespace JournalSchema {
 
 /** The layout this program writes, kept in PRAGMA user_version. */
-constexpr int version = 2;
+constexpr int version = 3;
 
 /** Creates the tables in an empty database, in a transaction of the caller's. */
 void create(const QSqlDatabase& db);
@@ -27,6 +32,9 @@ void create(const QSqlDatabase& db);
  * one transaction: a failure leaves the file as it was.
  */
 void upgradeFromVersion1(const QSqlDatabase& db);
+
+/** Adds the run ids, verdicts and publishing tables to a journal of layout 2, in one transaction. */
+void upgradeFromVersion2(const QSqlDatabase& db);
 
 /**
  * Rebuilds the file with the journal's small pages when it has others (a

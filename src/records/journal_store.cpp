@@ -1,5 +1,6 @@
 #include "records/journal_store.h"
 
+#include "records/journal_files.h"
 #include "records/journal_schema.h"
 #include "records/journal_sql.h"
 
@@ -13,13 +14,9 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -45,39 +42,17 @@ using JournalSql::exec;
 using JournalSql::prepare;
 using JournalSql::text;
 
-QString systemReason()
+const char* const kRowColumns
+    = "stamp, utc_offset, no, dc_ac, value, unit, auto, nval, chart, frame, verdict";
+
+} // namespace
+
+const char* JournalStore::rowColumns()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return kRowColumns;
 }
 
-/** Creates @p dir and its parents; throws with the system's reason. */
-void makeFolder(const QString& dir)
-{
-    if (QFileInfo(dir).isDir())
-        return;
-    const QString parent = QFileInfo(dir).absolutePath();
-    if (parent != dir)
-        makeFolder(parent);
-    if (QFileInfo::exists(dir)) // something that is not a folder is in the way
-        errno = ENOTDIR;
-    else if (::mkdir(QFile::encodeName(dir).constData(), 0700) == 0 || errno == EEXIST)
-        return;
-    throw JournalStoreError { QStringLiteral("cannot create the folder %1: %2").arg(dir, systemReason()) };
-}
-
-/** Checks that @p path can be written, creating it empty when missing; throws with the system's reason. */
-void probeWritable(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw JournalStoreError { systemReason() };
-    ::close(fd);
-}
-
-const char* const kRowColumns = "stamp, utc_offset, no, dc_ac, value, unit, auto, nval, chart, frame";
-
-/** A row read with kRowColumns from column @p first on. */
-LoggedRow rowFrom(const QSqlQuery& q, int first)
+LoggedRow JournalStore::rowFrom(const QSqlQuery& q, int first)
 {
     LoggedRow row;
     row.stamp = JournalSql::stampFrom(q.value(first), q.value(first + 1).toInt());
@@ -91,8 +66,11 @@ LoggedRow rowFrom(const QSqlQuery& q, int first)
     row.Nval = q.value(first + 7).toDouble();
     row.chartValue = q.value(first + 8).toDouble();
     row.frameText = JournalSql::frameFrom(q.value(first + 9));
+    row.verdict = q.value(first + 10).toString();
     return row;
 }
+
+namespace {
 
 /** A log's marks in order: the last row each covers and the state it gives the rows since the one before. */
 using Marks = QList<std::pair<qint64, int>>;
@@ -270,8 +248,8 @@ QString JournalStore::setAside(const QString& why)
 void JournalStore::open(QString* setAsidePath)
 {
     close();
-    makeFolder(QFileInfo(d_->path).absolutePath());
-    probeWritable(d_->path);
+    JournalFiles::makeFolder(QFileInfo(d_->path).absolutePath());
+    JournalFiles::probeWritable(d_->path);
 
     d_->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d_->connection);
     d_->db.setDatabaseName(d_->path);
@@ -307,7 +285,7 @@ void JournalStore::open(QString* setAsidePath)
             exec(db, QStringLiteral("COMMIT"));
         } else if (appId != kApplicationId) {
             unusable = QStringLiteral("it is not a journal of this program");
-        } else if (layout != JournalSchema::version && layout != 1) {
+        } else if (layout < 1 || layout > JournalSchema::version) {
             unusable = QStringLiteral("it was written by another version of this program");
         } else if (JournalSql::value(db,
                        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
@@ -322,6 +300,8 @@ void JournalStore::open(QString* setAsidePath)
         } else if (layout == 1) {
             JournalSchema::upgradeFromVersion1(db);
             JournalSchema::usePageSize(db, kPageSize);
+        } else if (layout == 2) {
+            JournalSchema::upgradeFromVersion2(db);
         }
     } catch (const JournalStoreError& e) {
         if (!e.damaged) {
@@ -342,12 +322,12 @@ void JournalStore::open(QString* setAsidePath)
         exec(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
         exec(db, QStringLiteral("PRAGMA cache_size=-%1").arg(kCacheKiB));
         d_->prepare(d_->insertRow,
-            QStringLiteral("INSERT INTO rows (log, seq, %1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            QStringLiteral("INSERT INTO rows (log, seq, %1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                 .arg(QLatin1String(kRowColumns)));
         d_->prepare(d_->insertLog,
             QStringLiteral(
-                "INSERT OR IGNORE INTO logs (handle, started, started_ms, source, variant, table_path, owner)"
-                " VALUES (?, ?, ?, ?, ?, ?, ?)"));
+                "INSERT OR IGNORE INTO logs (handle, started, started_ms, source, variant, table_path, owner,"
+                " run) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
         d_->prepare(d_->insertMark, QStringLiteral("INSERT INTO marks (log, upto, state) VALUES (?, ?, ?)"));
     } catch (const JournalStoreError&) {
         close();
@@ -361,6 +341,16 @@ void JournalStore::checkInPlace() const
     if (::stat(QFile::encodeName(d_->path).constData(), &info) != 0 || info.st_dev != d_->device
         || info.st_ino != d_->inode)
         throw JournalStoreError { QStringLiteral("the journal file was removed or replaced") };
+}
+
+const QSqlDatabase& JournalStore::database() const
+{
+    return d_->db;
+}
+
+qint64 JournalStore::logNumber(qint64 handle)
+{
+    return d_->numberOrNew(handle);
 }
 
 void JournalStore::begin()
@@ -407,6 +397,7 @@ void JournalStore::insertLog(const JournalLogRecord& log)
     q.bindValue(4, text(log.variant));
     q.bindValue(5, text(log.table));
     q.bindValue(6, text(d_->owner));
+    q.bindValue(7, text(log.run));
     exec(q);
 }
 
@@ -435,6 +426,7 @@ void JournalStore::insertRow(qint64 handle, const LoggedRow& row)
     q.bindValue(9, row.Nval);
     q.bindValue(10, row.chartValue);
     q.bindValue(11, JournalSql::frameValue(row.frameText));
+    q.bindValue(12, row.verdict.isEmpty() ? QVariant() : QVariant(row.verdict));
     exec(q);
     d_->lastSeq.insert(log, seq);
 }
@@ -582,7 +574,7 @@ void JournalStore::prune(qint64 cutoffMs, const QSet<QString>& liveOwners)
               .arg(live.join(','));
     exec(d_->db, QStringLiteral("BEGIN"));
     try {
-        for (const char* table : { "rows", "marks" })
+        for (const char* table : { "rows", "marks", "publish_logs" })
             exec(d_->db,
                 QStringLiteral("DELETE FROM %1 WHERE log IN (%2)").arg(QLatin1String(table), settledOld));
         exec(d_->db, QStringLiteral("DELETE FROM logs WHERE id IN (%1)").arg(settledOld));

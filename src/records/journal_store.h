@@ -9,6 +9,9 @@
 
 #include <memory>
 
+class QSqlDatabase;
+class QSqlQuery;
+
 /** A failure of the journal database; @c damaged when the file itself is unusable. */
 struct JournalStoreError {
     QString reason;
@@ -22,6 +25,7 @@ struct JournalLogRecord {
     QString source;
     QString variant;
     QString table;
+    QString run; ///< unique beyond this file: published rows carry it
 };
 
 /**
@@ -56,6 +60,16 @@ public:
     void checkInPlace() const;
     /** Closes the database and renames it aside; returns the new path (empty when there was no file). */
     QString setAside(const QString& why);
+
+    /** The open database, for the journal's other SQL (see JournalPublishing). */
+    const QSqlDatabase& database() const;
+    /** The number in the file of the log the program calls @p handle, making its record when missing. */
+    qint64 logNumber(qint64 handle);
+
+    /** The row columns in the order rowFrom() reads them. */
+    static const char* rowColumns();
+    /** A row read with rowColumns() from column @p first on. */
+    static LoggedRow rowFrom(const QSqlQuery& query, int first);
 
     void begin();
     void commit();

@@ -1,5 +1,7 @@
 #include "records/journal_worker.h"
 
+#include "records/journal_publishing.h"
+
 #include <QDir>
 #include <QRandomGenerator>
 #include <QSet>
@@ -276,6 +278,8 @@ void Journal::Worker::apply(const Command& command, qint64& appended)
                 c.saved ? store_->markSaved(c.log, c.upTo) : store_->markDiscarded(c.log);
             } else if constexpr (std::is_same_v<T, AdoptCmd>) {
                 store_->adopt(c.from, c.into);
+            } else if constexpr (std::is_same_v<T, CursorCmd>) {
+                JournalPublishing::storeCursor(*store_, c.key, c.cursor);
             }
         },
         command.what);

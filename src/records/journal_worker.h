@@ -44,6 +44,10 @@ struct AdoptCmd {
     QList<qint64> from;
     qint64 into;
 };
+struct CursorCmd {
+    QString key;
+    JournalPlace cursor;
+};
 struct Command;
 /** Work that needs the worker's answer; runs once everything queued before it is committed. */
 struct CallCmd {
@@ -55,7 +59,7 @@ struct CallCmd {
     std::function<void(JournalStore* store, const std::deque<Command>& kept, bool written)> run;
 };
 struct Command {
-    std::variant<StartLogCmd, SetSourceCmd, AppendCmd, MarkCmd, AdoptCmd, CallCmd> what;
+    std::variant<StartLogCmd, SetSourceCmd, AppendCmd, MarkCmd, AdoptCmd, CursorCmd, CallCmd> what;
 };
 
 } // namespace journal_worker

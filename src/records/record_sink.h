@@ -16,6 +16,7 @@ struct LoggedRow {
     QDateTime stamp; ///< full local date-time of @c time; null for rows that carry no date
     double chartValue = 0; ///< the point the trend chart got
     QString frameText; ///< the raw frame the reading was decoded from
+    QString verdict; ///< "Pass" or "Fail" where a face judged the row against limits; empty otherwise
 };
 
 /**
