@@ -41,7 +41,6 @@ void TFCOMM::connectConnectionControl()
     connect(STOP1, &QAction::triggered, this, &TFCOMM::BtDiscon1Click);
     connect(BtDiscon, &QPushButton::clicked, this, &TFCOMM::BtDiscon1Click);
     connect(COMCon, &QToolButton::clicked, this, &TFCOMM::COMConClick);
-    connect(ConTimer, &QTimer::timeout, this, &TFCOMM::ConTimerTimer);
 
     // A loss is shown without a modal box: logging may run unattended.
     linkNotice_ = new WindowNotice(this, QMessageBox::Warning, this);
@@ -49,27 +48,43 @@ void TFCOMM::connectConnectionControl()
     readersNotice_ = new WindowNotice(this, QMessageBox::Warning, this);
     silenceNotice_ = new WindowNotice(this, QMessageBox::Warning, this);
     linkView_ = new LinkHealthView({ Panel1, T1VALUE, Shape1, judge }, this);
-    serialLink_ = new SerialLinkSupervisor(*COMM2, this);
-    connect(serialLink_, &SerialLinkSupervisor::lost, this, &TFCOMM::serialLinkLost);
-    connect(serialLink_, &SerialLinkSupervisor::reopened, this, &TFCOMM::serialLinkReopened);
+    MeterSession& session = *session_;
+    connect(&session, &MeterSession::linkLost, this,
+        [this](MeterSession::Transport transport, const QDateTime& when) {
+            if (transport == MeterSession::Transport::Serial)
+                serialLinkLost(when);
+            else
+                usbCableLost(when);
+        });
+    connect(&session, &MeterSession::linkBack, this,
+        [this](MeterSession::Transport transport, const QDateTime& when) {
+            if (transport == MeterSession::Transport::Serial)
+                serialLinkReopened(when);
+            else
+                usbCableRestored(when);
+        });
+    connect(&session, &MeterSession::linkIdle, this, [this] {
+        CONok->hide();
+        CONokN->show();
+    });
     // The device is back but cannot be opened yet, or another device took its place.
-    connect(serialLink_, &SerialLinkSupervisor::reopenFailed, this,
+    connect(&session, &MeterSession::serialReopenFailed, this,
         [this](const SerialOpenError& error) { linkNotice_->show(error.message()); });
-    connect(serialLink_, &SerialLinkSupervisor::sharedWithOthers, this,
-        [this] { readersNotice_->show(serialLink_->otherReadersMessage()); });
-    connect(serialLink_, &SerialLinkSupervisor::silent, this, [this] {
-        const VariantSettings& settings = pipeline_->settings();
+    SerialLinkSupervisor* serial = &session.serialLink();
+    connect(serial, &SerialLinkSupervisor::sharedWithOthers, this,
+        [this] { readersNotice_->show(session_->serialLink().otherReadersMessage()); });
+    connect(serial, &SerialLinkSupervisor::silent, this, [this] {
+        const VariantSettings& settings = session_->pipeline().settings();
         const QString frames = settings.framer == VariantSettings::Framer::Segment
             ? QStringLiteral("segment frames")
             : QStringLiteral("mode frames");
-        silenceNotice_->show(SerialLinkSupervisor::silenceMessage(serialLink_->devicePath(),
-            serialLink_->silenceLimit() / 1000,
+        silenceNotice_->show(SerialLinkSupervisor::silenceMessage(session_->serialLink().devicePath(),
+            session_->serialLink().silenceLimit() / 1000,
             QStringLiteral("%1 at %2 baud").arg(frames).arg(settings.speed19200 ? 19200 : 2400)));
     });
     // Any decoded frame, from either link, is a current reading again.
-    connect(pipeline_.get(), &ReadingPipeline::frameDecoded, this, [this] {
+    connect(&session, &MeterSession::readingDecoded, this, [this] {
         linkView_->setReadingStale(false);
-        serialLink_->frameDecoded();
         silenceNotice_->clear();
     });
     connect(ComSetup1, &QMenu::aboutToShow, this, &TFCOMM::refreshDetectedPorts);
@@ -137,14 +152,12 @@ void TFCOMM::BTCon1Click()
     START1->setEnabled(false);
     STOP1->setEnabled(true);
     STOP1->setChecked(false);
-    const bool opened = serialLink_->start();
+    const bool opened = session_->startSerial();
     BTCon->hide();
     BtDiscon->show();
     for (QPushButton* p : { BtCOM1, BtCOM2, BtCOM3, BtCOM4 })
         p->setEnabled(false);
     if (opened) {
-        pipeline_->framer().reset(); // nothing left over from an earlier link
-        noteLogSource(serialLink_->devicePath());
         // Until the first frame the panel shows no reading of this link.
         linkView_->setReadingStale(true);
         return;
@@ -156,7 +169,7 @@ void TFCOMM::BTCon1Click()
         COMCon->setChecked(false);
         setReviewButtonsEnabled(true);
     }
-    showMessage(QMessageBox::Warning, serialLink_->openError().message());
+    showMessage(QMessageBox::Warning, session_->serialLink().openError().message());
 }
 
 void TFCOMM::BtDiscon1Click()
@@ -166,8 +179,7 @@ void TFCOMM::BtDiscon1Click()
     START1->setEnabled(true);
     STOP1->setEnabled(false);
     STOP1->setChecked(true);
-    serialLink_->stop();
-    noteLoggingStopped();
+    session_->stopSerial();
     BTCon->show();
     BtDiscon->hide();
     for (QPushButton* p : { BtCOM1, BtCOM2, BtCOM3, BtCOM4 })
@@ -177,7 +189,7 @@ void TFCOMM::BtDiscon1Click()
 
 void TFCOMM::serialLinkLost(const QDateTime& when)
 {
-    const QString path = serialLink_->devicePath();
+    const QString path = session_->serialLink().devicePath();
     for (QPushButton* p : { BtCOM1, BtCOM2, BtCOM3, BtCOM4 })
         LinkHealthView::markLost(p, LinkHealthView::lostHint(path, when));
     linkView_->setReadingStale(true);
@@ -192,8 +204,8 @@ void TFCOMM::serialLinkLost(const QDateTime& when)
 
 void TFCOMM::serialLinkReopened(const QDateTime& when)
 {
-    pipeline_->framer().reset(); // bytes from before the gap never join bytes after it
-    const QString hint = LinkHealthView::backHint(serialLink_->devicePath(), serialLink_->lostAt(), when);
+    const QString hint = LinkHealthView::backHint(
+        session_->serialLink().devicePath(), session_->serialLink().lostAt(), when);
     for (QPushButton* p : { BtCOM1, BtCOM2, BtCOM3, BtCOM4 })
         LinkHealthView::markWorking(p, hint);
     linkNotice_->clear();
@@ -209,7 +221,7 @@ void TFCOMM::clearSerialLoss()
     silenceNotice_->clear();
     // Stopped, nothing claims to be current: the designed look, unless the
     // USB cable is still being waited for.
-    if (!(usbLink_ && usbLink_->WaitingForCable()))
+    if (!(session_->usbLink() && session_->usbLink()->WaitingForCable()))
         linkView_->setReadingStale(false);
 }
 
@@ -219,7 +231,7 @@ void TFCOMM::setReviewButtonsEnabled(bool enabled)
         b->setEnabled(enabled);
     // Next and Last are the chart's page buttons too: the pager keeps them
     // disabled through every chart update until the link lets go.
-    pipeline_->chart().setNextAndLastHeld(!enabled);
+    session_->pipeline().chart().setNextAndLastHeld(!enabled);
 }
 
 void TFCOMM::COMConClick()
@@ -234,13 +246,5 @@ void TFCOMM::COMConClick()
 
 void TFCOMM::ConTimerTimer()
 {
-    if (pipeline_->reading().IdleTicks == 2) {
-        if (usbLink_)
-            usbLink_->ConTimerUsbStep(); // gives up a cable that brings no meter data
-        CONok->hide();
-        CONokN->show();
-        pipeline_->reading().IdleTicks = 0;
-    } else {
-        ++pipeline_->reading().IdleTicks;
-    }
+    session_->connectionTick();
 }
