@@ -18,7 +18,7 @@ class THidDevice;
 class THidDeviceController;
 
 /**
- * The window's side of the meter's USB cable: lists the HID devices through
+ * The meter's USB cable as a transport: lists the HID devices through
  * the controller `HidCtl`, picks the cable named "USB to Serial", configures
  * its line speed with a feature report, unwraps the meter's bytes from the
  * cable's input reports and hands them on a burst at a time (the bytes of
@@ -29,9 +29,9 @@ class THidDeviceController;
  * through gaveUp() when it stops by itself. A device change touches only the
  * devices that came or went, so a mouse plugged in beside the cable leaves a
  * running link alone. When the cable in use goes away while started, the
- * link waits for the same
- * cable (vendor and product ids, product text, and serial number where it
- * has one) and takes it up again by itself.
+ * link tells cableLost(), waits for the same cable (vendor and product ids,
+ * product text, and serial number where it has one), takes it up again by
+ * itself and tells cableRestored().
  *
  * Runs on the UI thread only. Owns the controller and every device it
  * claimed; destroying the link stops all readers before anything they use
@@ -77,7 +77,7 @@ public:
     /** Whether the hidden "Read" button is down: ReadBtnClick reads segment frames. */
     void setSegmentReading(bool on) { segmentReading_ = on; }
 
-    // Window commands.
+    // Commands of the window's hidden cable controls.
     void SetFeatureClick();
     void ReadBtnClick();
     void ClearBtnClick();
