@@ -132,10 +132,12 @@ TFCOMM::TFCOMM(const BuildVariant& variant, std::unique_ptr<MessageAsker> asker,
     // The reading path comes first: the panel and the chart show its models.
     T20VDB = new RecordsTable(this);
     T20VDB->setObjectName(QStringLiteral("T20VDB"));
-    journal_ = std::make_unique<Journal>();
-    recordsJournal_ = std::make_unique<RecordsJournal>(*journal_, buildVariantName(variant));
-    recordSink_ = std::make_unique<RecordsTableSink>(*T20VDB, recordsJournal_.get());
-    pipeline_ = std::make_unique<ReadingPipeline>(variant, *recordSink_);
+    session_ = std::make_unique<MeterSession>(variant);
+    recordSink_ = std::make_unique<RecordsTableSink>(*T20VDB, &session_->recordsJournal());
+    session_->setRecordSink(recordSink_.get());
+    COMM2 = &session_->serialDriver();
+    ConTimer = &session_->connectionTimer();
+    Trecord = &session_->sampleTimer();
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
@@ -152,18 +154,8 @@ TFCOMM::TFCOMM(const BuildVariant& variant, std::unique_ptr<MessageAsker> asker,
     buildMenus();
     buildSimulatedMeter();
 
-    COMM2 = new TComPortDriver(this);
-    COMM2->setObjectName(QStringLiteral("COMM2"));
-    COMM2->setComPortSpeed(TComPortBaudRate::br2400);
     Data1 = new RecordsTableModel(T20VDB, this);
     setUpRecordsGrid();
-
-    ConTimer = new QTimer(this);
-    ConTimer->setObjectName(QStringLiteral("ConTimer"));
-    ConTimer->setInterval(100);
-    Trecord = new QTimer(this);
-    Trecord->setObjectName(QStringLiteral("Trecord"));
-    Trecord->setInterval(1000);
 
     connectConnectionControl();
     connectDecoding();
@@ -183,8 +175,7 @@ TFCOMM::TFCOMM(const BuildVariant& variant, std::unique_ptr<MessageAsker> asker,
     buildSettings();
     settings_->restore();
     startJournal();
-    ConTimer->start();
-    Trecord->start();
+    session_->startTimers();
 }
 
 TFCOMM::~TFCOMM()
@@ -223,7 +214,7 @@ void TFCOMM::buildTopBar(QWidget* client)
 
 void TFCOMM::buildDisplayArea(QWidget* client)
 {
-    Panel1 = place(new LcdPanelWidget(&pipeline_->panel(), client), "Panel1", 3, 31, 285, 154);
+    Panel1 = place(new LcdPanelWidget(&session_->pipeline().panel(), client), "Panel1", 3, 31, 285, 154);
 
     Panel3 = place(new QFrame(client), "Panel3", 3, 184, 285, 41);
     Panel3->setFrameStyle(QFrame::Panel | QFrame::Raised);

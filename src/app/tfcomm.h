@@ -11,6 +11,7 @@
 #include "link/serial_port_listing.h"
 #include "records/view/job_runner.h"
 #include "records/view/trend_chart_widget.h"
+#include "session/meter_session.h"
 #include "session/reading_pipeline.h"
 
 #include <QMainWindow>
@@ -53,8 +54,10 @@ class ShapeCircle;
 class TComPortDriver;
 
 /**
- * The program's one window, `FCOMM`. Owns every subsystem object and wires
- * them together; the logic itself lives in the subsystem libraries.
+ * The program's one window, `FCOMM`: a face over the meter session, which
+ * owns the links, the reading path, the timers and the journal. The window
+ * binds its widgets to the session's setters and shows what its signals
+ * tell; the logic itself lives in the subsystem libraries.
  *
  * The controls are public members named as the window's design names them
  * (their objectName is the same), so each area's handlers, kept in their own
@@ -97,16 +100,18 @@ public:
         QWidget* parent = nullptr);
     ~TFCOMM() override;
 
-    const BuildVariant& variant() const { return pipeline_->variant(); }
-    const CountProfile& countProfile() const { return pipeline_->countProfile(); }
-    ReadingState& reading() { return pipeline_->reading(); }
-    EvaluationState& evaluation() { return pipeline_->evaluation(); }
-    PanelModel& panelModel() { return pipeline_->panel(); }
-    EvaluationView& evaluationView() { return pipeline_->view(); }
-    FrameAssembler& framer() { return pipeline_->framer(); }
-    FrameLog& Memo1() { return pipeline_->frameLog(); }
+    const BuildVariant& variant() const { return session_->pipeline().variant(); }
+    const CountProfile& countProfile() const { return session_->pipeline().countProfile(); }
+    ReadingState& reading() { return session_->pipeline().reading(); }
+    EvaluationState& evaluation() { return session_->pipeline().evaluation(); }
+    PanelModel& panelModel() { return session_->pipeline().panel(); }
+    EvaluationView& evaluationView() { return session_->pipeline().view(); }
+    FrameAssembler& framer() { return session_->pipeline().framer(); }
+    FrameLog& Memo1() { return session_->pipeline().frameLog(); }
     /** The reading path the window shows: framer, decoders, evaluation, log and chart. */
-    ReadingPipeline& pipeline() { return *pipeline_; }
+    ReadingPipeline& pipeline() { return session_->pipeline(); }
+    /** The meter session the window is a face of. */
+    MeterSession& session() { return *session_; }
 
     /** Which receive handler start-up bound to COMM2: "H40VRData", "H20VRData" or empty. */
     QString boundFramer() const { return boundFramer_; }
@@ -140,8 +145,8 @@ public:
     /** The warning shown while the journal cannot be written, for tests. */
     WindowNotice& journalNotice() { return *journalNotice_; }
     /** The journal of logged rows. */
-    Journal& journal() { return *journal_; }
-    RecordsJournal& recordsJournal() { return *recordsJournal_; }
+    Journal& journal() { return session_->journal(); }
+    RecordsJournal& recordsJournal() { return session_->recordsJournal(); }
     /** Text of the journal warning for @p path and the system's @p reason. */
     static QString journalWarningText(const QString& path, const QString& reason);
     /**
@@ -238,12 +243,12 @@ public:
     QAction* limitess = nullptr;
     QAction* Exit1 = nullptr;
 
-    // ---- Timers ----------------------------------------------------------------------
+    // ---- Timers: the session's ----------------------------------------------------------
     QTimer* ConTimer = nullptr; ///< 100 ms: link icon and USB watchdog
     QTimer* Trecord = nullptr; ///< 1000 ms: sampling interval countdown
 
-    // ---- Subsystem objects the window creates ---------------------------------------
-    TComPortDriver* COMM2 = nullptr; ///< serial driver
+    // ---- Subsystem objects --------------------------------------------------------------
+    TComPortDriver* COMM2 = nullptr; ///< serial driver, the session's
     RecordsTableModel* Data1 = nullptr; ///< the grid's view of T20VDB
 
     // ---- Handlers: start-up (tfcomm_startup.cpp) ----------------------------------------
@@ -258,8 +263,8 @@ public:
     void BtDiscon1Click();
     void COMConClick();
     void ConTimerTimer();
-    /** Keeps the started serial link alive across unplugging; owned by the window. */
-    SerialLinkSupervisor* serialLink() { return serialLink_; }
+    /** Keeps the started serial link alive across unplugging; the session's. */
+    SerialLinkSupervisor* serialLink() { return &session_->serialLink(); }
 
     // ---- Detected serial devices in "ComSetup" (tfcomm_ports.cpp) ----------------------------
     /** Lists the serial devices present now below the COMn items; runs as the menu opens. */
@@ -332,7 +337,7 @@ public:
     void ClearBtnClick();
     void InfoBtnClick();
     /** The USB link with `HidCtl`; null only when another HID controller already existed. */
-    UsbCableLink* usbLink() { return usbLink_.get(); }
+    UsbCableLink* usbLink() { return session_->usbLink(); }
     // ---- Handlers: frame decoding (tfcomm_decode.cpp) ---------------------------------------
     /** Decodes the mode frame in FrameText and evaluates it. */
     void LcdDisplay40V();
@@ -422,16 +427,14 @@ private:
     void connectDecoding();
     /** Fills in the evaluator's hooks; each area adds the hooks it serves. */
     void bindEvaluatorHooks();
+    /** Pushes the decimal mark, limits and alarm switches into the session, now and on every change. */
+    void bindReadingSettings();
     void showLinkActive();
     void showEvaluationView();
     void setUpRecordsGrid();
 
     void buildJournal();
     void startJournal();
-    /** Records in the journal the port or cable readings come from. */
-    void noteLogSource(const QString& source);
-    /** Logging stopped: the journal commits at once. */
-    void noteLoggingStopped();
 
     /** Rows the records table holds that were never saved. */
     int unsavedRecordCount() const;
@@ -459,10 +462,8 @@ private:
     void startChartAxis();
 
     // ---- Subsystem objects ---------------------------------------------------------------------
-    std::unique_ptr<Journal> journal_; ///< outlives the sink and the log that write into it
-    std::unique_ptr<RecordsJournal> recordsJournal_;
-    std::unique_ptr<RecordsTableSink> recordSink_; ///< outlives the pipeline, whose log writes into it
-    std::unique_ptr<ReadingPipeline> pipeline_;
+    std::unique_ptr<RecordsTableSink> recordSink_; ///< outlives the session, whose log writes into it
+    std::unique_ptr<MeterSession> session_;
 
     // ---- Window state ----------------------------------------------------------------------------
     ExclusiveToggleGroup* connectGroup_ = nullptr;
@@ -479,7 +480,6 @@ private:
     WindowNotice* usbNotice_ = nullptr;
     WindowNotice* readersNotice_ = nullptr;
     WindowNotice* silenceNotice_ = nullptr;
-    SerialLinkSupervisor* serialLink_ = nullptr;
     LinkHealthView* linkView_ = nullptr;
     QAction* detectedSeparator_ = nullptr;
     QList<QAction*> detectedPortItems_;
@@ -494,9 +494,6 @@ private:
     MeterSimulatorProcess* simulator_ = nullptr;
     bool simulatedChosen_ = false;
 
-    // ---- USB cable link: the platform outlives the link ----
-    std::unique_ptr<HidPlatform> hidPlatform_;
-    std::unique_ptr<UsbCableLink> usbLink_;
     QString boundFramer_;
     double chartAxisMax_ = 4100;
     double chartAxisMin_ = -4100;

@@ -42,7 +42,6 @@ void TFCOMM::connectConnectionControl()
     connect(STOP1, &QAction::triggered, this, &TFCOMM::BtDiscon1Click);
     connect(BtDiscon, &QPushButton::clicked, this, &TFCOMM::BtDiscon1Click);
     connect(COMCon, &QToolButton::clicked, this, &TFCOMM::COMConClick);
-    connect(ConTimer, &QTimer::timeout, this, &TFCOMM::ConTimerTimer);
 
     // A loss is shown without a modal box: logging may run unattended.
     linkNotice_ = new WindowNotice(this, QMessageBox::Warning, this);
@@ -50,28 +49,44 @@ void TFCOMM::connectConnectionControl()
     readersNotice_ = new WindowNotice(this, QMessageBox::Warning, this);
     silenceNotice_ = new WindowNotice(this, QMessageBox::Warning, this);
     linkView_ = new LinkHealthView({ Panel1, T1VALUE, Shape1, judge }, this);
-    serialLink_ = new SerialLinkSupervisor(*COMM2, this);
-    connect(serialLink_, &SerialLinkSupervisor::lost, this, &TFCOMM::serialLinkLost);
-    connect(serialLink_, &SerialLinkSupervisor::reopened, this, &TFCOMM::serialLinkReopened);
+    MeterSession& session = *session_;
+    connect(&session, &MeterSession::linkLost, this,
+        [this](MeterSession::Transport transport, const QDateTime& when) {
+            if (transport == MeterSession::Transport::Serial)
+                serialLinkLost(when);
+            else
+                usbCableLost(when);
+        });
+    connect(&session, &MeterSession::linkBack, this,
+        [this](MeterSession::Transport transport, const QDateTime& when) {
+            if (transport == MeterSession::Transport::Serial)
+                serialLinkReopened(when);
+            else
+                usbCableRestored(when);
+        });
+    connect(&session, &MeterSession::linkIdle, this, [this] {
+        CONok->hide();
+        CONokN->show();
+    });
     // The device is back but cannot be opened yet, or another device took its place.
-    connect(serialLink_, &SerialLinkSupervisor::reopenFailed, this,
+    connect(&session, &MeterSession::serialReopenFailed, this,
         [this](const SerialOpenError& error) { linkNotice_->show(error.message()); });
-    connect(serialLink_, &SerialLinkSupervisor::sharedWithOthers, this,
-        [this] { readersNotice_->show(serialLink_->otherReadersMessage()); });
-    connect(serialLink_, &SerialLinkSupervisor::silent, this, [this] {
-        const VariantSettings& settings = pipeline_->settings();
+    SerialLinkSupervisor* serial = &session.serialLink();
+    connect(serial, &SerialLinkSupervisor::sharedWithOthers, this,
+        [this] { readersNotice_->show(session_->serialLink().otherReadersMessage()); });
+    connect(serial, &SerialLinkSupervisor::silent, this, [this] {
+        const VariantSettings& settings = session_->pipeline().settings();
         const QString frames = settings.framer == VariantSettings::Framer::Segment
             ? QStringLiteral("segment frames")
             : QStringLiteral("mode frames");
-        silenceNotice_->show(SerialLinkSupervisor::silenceMessage(serialLink_->devicePath(),
-            serialLink_->silenceLimit() / 1000,
+        silenceNotice_->show(SerialLinkSupervisor::silenceMessage(session_->serialLink().devicePath(),
+            session_->serialLink().silenceLimit() / 1000,
             QStringLiteral("%1 at %2 baud").arg(frames).arg(settings.serialBaud)));
     });
     // Any decoded frame, from either link, is a current reading again.
-    connect(pipeline_.get(), &ReadingPipeline::frameDecoded, this, [this] {
+    connect(&session, &MeterSession::readingDecoded, this, [this] {
         linkView_->setReadingStale(false);
         linkView_->setLinkStopped(false);
-        serialLink_->frameDecoded();
         silenceNotice_->clear();
     });
     connect(ComSetup1, &QMenu::aboutToShow, this, &TFCOMM::refreshDetectedPorts);
@@ -83,8 +98,9 @@ void TFCOMM::connectConnectionControl()
 
 void TFCOMM::showWhetherStopped()
 {
-    const bool serial = serialLink_->state() != SerialLinkSupervisor::State::Stopped;
-    const bool usb = USBCon->isChecked() || ReadBtn->isChecked() || (usbLink_ && usbLink_->WaitingForCable());
+    const bool serial = session_->serialLink().state() != SerialLinkSupervisor::State::Stopped;
+    const bool usb = USBCon->isChecked() || ReadBtn->isChecked()
+        || (session_->usbLink() && session_->usbLink()->WaitingForCable());
     linkView_->setLinkStopped(!serial && !usb);
 }
 
@@ -160,14 +176,12 @@ void TFCOMM::BTCon1Click()
     STOP1->setEnabled(true);
     STOP1->setChecked(false);
     const bool simulatorReady = startSimulatorIfChosen();
-    const bool opened = simulatorReady && serialLink_->start();
+    const bool opened = simulatorReady && session_->startSerial();
     BTCon->hide();
     BtDiscon->show();
     for (QPushButton* p : { BtCOM1, BtCOM2, BtCOM3, BtCOM4 })
         p->setEnabled(false);
     if (opened) {
-        pipeline_->framer().reset(); // nothing left over from an earlier link
-        noteLogSource(serialLink_->devicePath());
         // Until the first frame the panel shows no reading of this link.
         linkView_->setReadingStale(true);
         showWhetherStopped();
@@ -182,7 +196,7 @@ void TFCOMM::BTCon1Click()
         setReviewButtonsEnabled(true);
     }
     showMessage(QMessageBox::Warning,
-        simulatorReady ? serialLink_->openError().message() : meterSimulator().errorText());
+        simulatorReady ? session_->serialLink().openError().message() : meterSimulator().errorText());
 }
 
 void TFCOMM::BtDiscon1Click()
@@ -192,9 +206,8 @@ void TFCOMM::BtDiscon1Click()
     START1->setEnabled(true);
     STOP1->setEnabled(false);
     STOP1->setChecked(true);
-    serialLink_->stop();
+    session_->stopSerial();
     stopSimulator();
-    noteLoggingStopped();
     BTCon->show();
     BtDiscon->hide();
     for (QPushButton* p : { BtCOM1, BtCOM2, BtCOM3, BtCOM4 })
@@ -204,7 +217,7 @@ void TFCOMM::BtDiscon1Click()
 
 void TFCOMM::serialLinkLost(const QDateTime& when)
 {
-    const QString path = serialLink_->devicePath();
+    const QString path = session_->serialLink().devicePath();
     for (QPushButton* p : { BtCOM1, BtCOM2, BtCOM3, BtCOM4 })
         LinkHealthView::markLost(p, LinkHealthView::lostHint(path, when));
     linkView_->setReadingStale(true);
@@ -219,8 +232,8 @@ void TFCOMM::serialLinkLost(const QDateTime& when)
 
 void TFCOMM::serialLinkReopened(const QDateTime& when)
 {
-    pipeline_->framer().reset(); // bytes from before the gap never join bytes after it
-    const QString hint = LinkHealthView::backHint(serialLink_->devicePath(), serialLink_->lostAt(), when);
+    const QString hint = LinkHealthView::backHint(
+        session_->serialLink().devicePath(), session_->serialLink().lostAt(), when);
     for (QPushButton* p : { BtCOM1, BtCOM2, BtCOM3, BtCOM4 })
         LinkHealthView::markWorking(p, hint);
     linkNotice_->clear();
@@ -237,7 +250,7 @@ void TFCOMM::clearSerialLoss()
     silenceNotice_->clear();
     // Stopped, nothing claims to be current: the designed look, unless the
     // USB cable is still being waited for.
-    if (!(usbLink_ && usbLink_->WaitingForCable()))
+    if (!(session_->usbLink() && session_->usbLink()->WaitingForCable()))
         linkView_->setReadingStale(false);
     showWhetherStopped();
 }
@@ -248,7 +261,7 @@ void TFCOMM::setReviewButtonsEnabled(bool enabled)
         b->setEnabled(enabled);
     // Next and Last are the chart's page buttons too: the pager keeps them
     // disabled through every chart update until the link lets go.
-    pipeline_->chart().setNextAndLastHeld(!enabled);
+    session_->pipeline().chart().setNextAndLastHeld(!enabled);
 }
 
 void TFCOMM::COMConClick()
@@ -263,13 +276,5 @@ void TFCOMM::COMConClick()
 
 void TFCOMM::ConTimerTimer()
 {
-    if (pipeline_->reading().IdleTicks == 2) {
-        if (usbLink_)
-            usbLink_->ConTimerUsbStep(); // gives up a cable that brings no meter data
-        CONok->hide();
-        CONokN->show();
-        pipeline_->reading().IdleTicks = 0;
-    } else {
-        ++pipeline_->reading().IdleTicks;
-    }
+    session_->connectionTick();
 }

@@ -16,43 +16,57 @@
 
 void TFCOMM::connectDecoding()
 {
-    ReadingPipeline& p = *pipeline_;
-    connect(&p, &ReadingPipeline::frameDecoded, this, &TFCOMM::showLinkActive);
+    MeterSession& session = *session_;
+    ReadingPipeline& p = session.pipeline();
+    connect(&session, &MeterSession::readingDecoded, this, &TFCOMM::showLinkActive);
     p.segmentDecoder().setChartAxisRange = [this](double max, double min) { setChartAxisRange(max, min); };
     connect(&p.view(), &EvaluationView::changed, this, &TFCOMM::showEvaluationView);
-    p.setDecimalPointIsDot([this] { return checksystem->isChecked(); });
     // An error while handling a frame ends that frame's handling and is
     // shown without waiting; the link goes on with the next frame.
-    p.setErrorHandler([this](const QString& message) { showReadingError(message); });
+    connect(&session, &MeterSession::readingError, this, &TFCOMM::showReadingError);
 
     T1HI->setValidator(new LimitTextValidator(T1HI));
     T1LO->setValidator(new LimitTextValidator(T1LO));
     bindEvaluatorHooks();
+    bindReadingSettings();
 }
 
 void TFCOMM::bindEvaluatorHooks()
 {
     // The pipeline's own hooks serve the log and the chart; the window adds
-    // its limit fields, the beep, its alarm switches and its chart widget.
-    ReadingEvaluator::Hooks& hooks = pipeline_->hooks();
-    hooks.T1HIText = [this] { return T1HI->text(); };
-    hooks.T1LOText = [this] { return T1LO->text(); };
+    // the beep and its chart widget.
+    ReadingEvaluator::Hooks& hooks = session_->pipeline().hooks();
     hooks.beep = [] { QApplication::beep(); };
     hooks.setChartAxisRange = [this](double max, double min) { setChartAxisRange(max, min); };
     hooks.INDataToTable = [this] { INDataToTable(); };
-    hooks.BtNewClick = [this] { BtNewClick(); };
-    hooks.SetMaxBChecked = [this] { return Chtshow->SetMaxB->isChecked(); };
-    hooks.SetMinBChecked = [this] { return Chtshow->SetMinB->isChecked(); };
+    hooks.restartChart = [this] { BtNewClick(); };
+}
+
+void TFCOMM::bindReadingSettings()
+{
+    // The decimal mark, the limits and the alarm switches go to the session
+    // as they are now and whenever they change.
+    MeterSession& s = *session_;
+    s.setDecimalPointIsDot(checksystem->isChecked());
+    s.setHighLimitText(T1HI->text());
+    s.setLowLimitText(T1LO->text());
+    s.setHighAlarm(Chtshow->SetMaxB->isChecked());
+    s.setLowAlarm(Chtshow->SetMinB->isChecked());
+    connect(checksystem, &QCheckBox::toggled, &s, &MeterSession::setDecimalPointIsDot);
+    connect(T1HI, &QLineEdit::textChanged, &s, &MeterSession::setHighLimitText);
+    connect(T1LO, &QLineEdit::textChanged, &s, &MeterSession::setLowLimitText);
+    connect(Chtshow->SetMaxB, &QCheckBox::toggled, &s, &MeterSession::setHighAlarm);
+    connect(Chtshow->SetMinB, &QCheckBox::toggled, &s, &MeterSession::setLowAlarm);
 }
 
 void TFCOMM::LcdDisplay40V()
 {
-    pipeline_->decodeModeFrame();
+    session_->pipeline().decodeModeFrame();
 }
 
 void TFCOMM::LcdDisplay20V()
 {
-    pipeline_->decodeSegmentFrame();
+    session_->pipeline().decodeSegmentFrame();
 }
 
 void TFCOMM::showLinkActive()
@@ -65,12 +79,12 @@ void TFCOMM::setChartAxisRange(double max, double min)
 {
     chartAxisMax_ = max;
     chartAxisMin_ = min;
-    pipeline_->chart().setValueRange(min, max);
+    session_->pipeline().chart().setValueRange(min, max);
 }
 
 void TFCOMM::showEvaluationView()
 {
-    const EvaluationView& v = pipeline_->view();
+    const EvaluationView& v = session_->pipeline().view();
     MaxText->setText(v.MaxText());
     MinText->setText(v.MinText());
     MaxTextU->setText(UnitGlyphs::toDisplay(v.MaxTextU()));

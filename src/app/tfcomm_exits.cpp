@@ -67,9 +67,9 @@ void TFCOMM::closeRecordsAndTerminate()
     // in the handler of the answer: then the journal must not offer those
     // rows at the next start.
     if (unsavedRecordCount() > 0)
-        recordsJournal_->dropped();
+        session_->recordsJournal().dropped();
     T20VDB->close();
-    journal_->close();
+    session_->journal().close();
     terminate_();
 }
 

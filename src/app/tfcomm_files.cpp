@@ -83,7 +83,7 @@ void TFCOMM::saveasClick()
             // the save ran are not in the file, so the log then stays open:
             // after a crash its rows are offered back rather than lost.
             if (T20VDB->unsavedRowCount() == 0)
-                recordsJournal_->saved();
+                session_->recordsJournal().saved();
         }
     } catch (const std::bad_alloc&) {
         outcome = { false,
@@ -136,15 +136,15 @@ void TFCOMM::SpeedButton2Click()
             return;
         T20VDB->replaceWith(std::move(*check.table));
         // Rows logged into the opened table number on after its own.
-        pipeline_->log().continueNumberingAfter(largestNumber);
+        session_->pipeline().log().continueNumberingAfter(largestNumber);
     } catch (const std::bad_alloc&) {
         showMessage(QMessageBox::Critical,
             QStringLiteral("There is not enough memory to open %1.\n\nThe records table is kept as it was.")
                 .arg(fileName));
         return;
     }
-    recordsJournal_->dropped();
-    recordsJournal_->beginTable(T20VDB->path(), T20VDB->rowCount());
+    session_->recordsJournal().dropped();
+    session_->recordsJournal().beginTable(T20VDB->path(), T20VDB->rowCount());
 }
 
 void TFCOMM::BtPrintClick()

@@ -1,5 +1,5 @@
-// The journal in the window: opened at start, the restore question, the
-// warning while it cannot be written, and the log's source.
+// The session's journal in the window: opened at start, the restore
+// question and the warning while it cannot be written.
 #include "app/tfcomm.h"
 #include "records/journal.h"
 #include "records/reading_log.h"
@@ -24,22 +24,22 @@ QString TFCOMM::journalWarningText(const QString& path, const QString& reason)
 void TFCOMM::buildJournal()
 {
     journalNotice_ = new WindowNotice(this, QMessageBox::Warning, this);
-    connect(journal_.get(), &Journal::failed, this, [this](const QString& path, const QString& reason) {
+    connect(&session_->journal(), &Journal::failed, this, [this](const QString& path, const QString& reason) {
         journalNotice_->show(journalWarningText(path, reason));
     });
-    connect(journal_.get(), &Journal::working, this, [this] { journalNotice_->clear(); });
-    connect(journal_.get(), &Journal::fileSetAside, this,
+    connect(&session_->journal(), &Journal::working, this, [this] { journalNotice_->clear(); });
+    connect(&session_->journal(), &Journal::fileSetAside, this,
         [this](const QString& message) { journalNotice_->show(message); });
 }
 
 void TFCOMM::startJournal()
 {
-    const Journal::OpenResult opened = journal_->open(Journal::defaultPath());
+    const Journal::OpenResult opened = session_->journal().open(Journal::defaultPath());
     if (opened.outcome == Journal::OpenResult::Outcome::Failed)
-        journalNotice_->show(journalWarningText(journal_->path(), journal_->problem()));
+        journalNotice_->show(journalWarningText(session_->journal().path(), session_->journal().problem()));
     else if (opened.outcome == Journal::OpenResult::Outcome::Replaced)
         journalStartMessage_ = opened.message;
-    recordsJournal_->beginTable(T20VDB->path(), T20VDB->rowCount());
+    session_->recordsJournal().beginTable(T20VDB->path(), T20VDB->rowCount());
     // Asked once the window is up and its event loop runs.
     QTimer::singleShot(0, this, &TFCOMM::offerRecovery);
 }
@@ -54,28 +54,18 @@ void TFCOMM::offerRecovery()
     // Without a table the rows would have nowhere to go: they are offered at the next start.
     if (!T20VDB->isOpen())
         return;
-    const std::optional<RecordsJournal::Offer> offer = recordsJournal_->offer();
+    const std::optional<RecordsJournal::Offer> offer = session_->recordsJournal().offer();
     if (!offer)
         return;
     if (asker_->ask(
             this, QMessageBox::Question, RecordsJournal::question(*offer), QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes) {
-        recordsJournal_->decline(*offer);
+        session_->recordsJournal().decline(*offer);
         return;
     }
     try {
-        pipeline_->log().restoreRows(recordsJournal_->takeBack(*offer));
+        session_->pipeline().log().restoreRows(session_->recordsJournal().takeBack(*offer));
     } catch (const std::exception& e) {
         showMessage(QMessageBox::Critical, QString::fromUtf8(e.what()));
     }
-}
-
-void TFCOMM::noteLogSource(const QString& source)
-{
-    recordsJournal_->setSource(source);
-}
-
-void TFCOMM::noteLoggingStopped()
-{
-    recordsJournal_->stopped();
 }

@@ -19,24 +19,24 @@
 
 void TFCOMM::buildRecording(QWidget* client)
 {
-    Chtshow = new TrendChartWidget(pipeline_->chart(), client);
+    Chtshow = new TrendChartWidget(session_->pipeline().chart(), client);
     Chtshow->setGeometry(288, 173, 382, 292);
 }
 
 void TFCOMM::connectRecording()
 {
-    ReadingLog& log = pipeline_->log();
-    log.setRecordSI(RecordSI->isChecked());
-    log.setRepeatSet(RepeatSet->isChecked());
-    log.setIntervalText(RecordSITime->text());
+    MeterSession& session = *session_;
+    ReadingLog& log = session.pipeline().log();
+    session.setSampling(RecordSI->isChecked());
+    session.setLogRepeats(RepeatSet->isChecked());
+    session.setIntervalText(RecordSITime->text());
     // Digits only (the key filter), nine at most so the interval always converts.
     RecordSITime->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), RecordSITime));
-    connect(RecordSI, &QCheckBox::toggled, this, [this](bool on) { pipeline_->log().setRecordSI(on); });
-    connect(RepeatSet, &QCheckBox::toggled, this, [this](bool on) { pipeline_->log().setRepeatSet(on); });
+    connect(RecordSI, &QCheckBox::toggled, &session, &MeterSession::setSampling);
+    connect(RepeatSet, &QCheckBox::toggled, &session, &MeterSession::setLogRepeats);
     connect(RepeatSet, &QCheckBox::clicked, this, &TFCOMM::btFillClick);
     connect(RecordSITime, &QLineEdit::textChanged, this, &TFCOMM::RecordSITimeChange);
-    connect(Trecord, &QTimer::timeout, this, &TFCOMM::TrecordTimer);
     connect(&log, &ReadingLog::rowRefused, this, [this](const QString& message, qint64 unlogged) {
         readingNotice_->show(message, ReadingLog::unloggedMessage(unlogged));
     });
@@ -68,10 +68,8 @@ void TFCOMM::connectRecording()
     connect(Chtshow, &TrendChartWidget::fillChanged, Fill1, &QAction::setChecked);
     connect(Chtshow, &TrendChartWidget::conversionFailed, this,
         [this](const QString& message) { showMessage(QMessageBox::Critical, message); });
-    connect(Chtshow, &TrendChartWidget::highAlarmLimitChanged, this,
-        [this](float limit) { pipeline_->evaluation().HighAlarmLimit = limit; });
-    connect(Chtshow, &TrendChartWidget::lowAlarmLimitChanged, this,
-        [this](float limit) { pipeline_->evaluation().LowAlarmLimit = limit; });
+    connect(Chtshow, &TrendChartWidget::highAlarmLimitChanged, &session, &MeterSession::setHighAlarmLimit);
+    connect(Chtshow, &TrendChartWidget::lowAlarmLimitChanged, &session, &MeterSession::setLowAlarmLimit);
 }
 
 QString TFCOMM::recordNewQuestion(qint64 unsaved)
@@ -83,18 +81,18 @@ QString TFCOMM::recordNewQuestion(qint64 unsaved)
 
 ChartPager& TFCOMM::chartPager()
 {
-    return pipeline_->chart();
+    return session_->pipeline().chart();
 }
 
 ReadingLog& TFCOMM::readingLog()
 {
-    return pipeline_->log();
+    return session_->pipeline().log();
 }
 
 void TFCOMM::INDataToTable()
 {
     try {
-        pipeline_->log().INDataToTable(pipeline_->reading());
+        session_->pipeline().log().INDataToTable(session_->pipeline().reading());
     } catch (const std::exception& e) {
         // An interval text that is no number: one box at a time, never waiting.
         showReadingError(QString::fromUtf8(e.what()));
@@ -111,7 +109,7 @@ void TFCOMM::RecordNewClick()
         && askToDropUnsaved(QMessageBox::Question, &TFCOMM::recordNewQuestion) != QMessageBox::Yes)
         return;
     try {
-        pipeline_->log().RecordNewClick();
+        session_->pipeline().log().RecordNewClick();
     } catch (const std::exception& e) {
         showMessage(QMessageBox::Critical, QString::fromUtf8(e.what()));
         return;
@@ -126,7 +124,7 @@ void TFCOMM::chooseRecordLimit(QAction* item)
     for (qsizetype i = 0; i < items.size(); ++i) {
         items[i]->setChecked(items[i] == item);
         if (items[i] == item)
-            pipeline_->log().setRecordLimit(ReadingLog::limitItems()[i].limit);
+            session_->setRecordLimit(ReadingLog::limitItems()[i].limit);
     }
 }
 
@@ -163,7 +161,7 @@ void TFCOMM::limitessClick()
 void TFCOMM::RecordSITimeChange()
 {
     try {
-        pipeline_->log().RecordSITimeChange(RecordSITime->text());
+        session_->changeIntervalText(RecordSITime->text());
     } catch (const std::exception& e) {
         showMessage(QMessageBox::Critical, QString::fromUtf8(e.what()));
     }
@@ -171,32 +169,32 @@ void TFCOMM::RecordSITimeChange()
 
 void TFCOMM::TrecordTimer()
 {
-    pipeline_->log().TrecordTimer();
+    session_->sampleTick();
 }
 
 void TFCOMM::BtFirstClick()
 {
-    pipeline_->chart().BtFirstClick();
+    session_->pipeline().chart().BtFirstClick();
 }
 
 void TFCOMM::BTPreviousClick()
 {
-    pipeline_->chart().BTPreviousClick();
+    session_->pipeline().chart().BTPreviousClick();
 }
 
 void TFCOMM::BtNextClick()
 {
-    pipeline_->chart().BtNextClick();
+    session_->pipeline().chart().BtNextClick();
 }
 
 void TFCOMM::BTlastClick()
 {
-    pipeline_->chart().BTlastClick();
+    session_->pipeline().chart().BTlastClick();
 }
 
 void TFCOMM::DELDATAClick()
 {
-    pipeline_->chart().DELDATAClick();
+    session_->pipeline().chart().DELDATAClick();
 }
 
 void TFCOMM::BtNewClick()
@@ -211,7 +209,7 @@ void TFCOMM::BtSaveClick()
 
 void TFCOMM::ShowSeries(int index)
 {
-    pipeline_->chart().ShowSeries(index);
+    session_->pipeline().chart().ShowSeries(index);
 }
 
 void TFCOMM::btFillClick()
@@ -231,7 +229,7 @@ void TFCOMM::FillClick()
 void TFCOMM::MaxrecordExit()
 {
     try {
-        pipeline_->chart().MaxrecordExit(Chtshow->Maxrecord->text());
+        session_->pipeline().chart().MaxrecordExit(Chtshow->Maxrecord->text());
     } catch (const std::exception& e) {
         showMessage(QMessageBox::Critical, QString::fromUtf8(e.what()));
     }

@@ -1,7 +1,6 @@
 // Start-up: FormCreate and its steps, the build variant and the count profile.
 #include "app/tfcomm.h"
 #include "base/variant_settings.h"
-#include "link/com_port_driver.h"
 #include "records/chart_pager.h"
 #include "records/records_table.h"
 #include "records/view/trend_chart_widget.h"
@@ -51,12 +50,12 @@ void TFCOMM::cs123()
 void TFCOMM::startCountProfile()
 {
     // The pipeline took the variant's count profile when it was made.
-    pipeline_->evaluation().reset(pipeline_->countProfile().FullScaleCount);
+    session_->pipeline().evaluation().reset(session_->pipeline().countProfile().FullScaleCount);
 }
 
 void TFCOMM::startLastUnit()
 {
-    pipeline_->evaluation().LastUnitText = QStringLiteral("113");
+    session_->pipeline().evaluation().LastUnitText = QStringLiteral("113");
 }
 
 void TFCOMM::openRecordsTable()
@@ -72,7 +71,7 @@ void TFCOMM::startLogState()
 
 void TFCOMM::startChartSeries()
 {
-    pipeline_->chart().BtNewClick();
+    session_->pipeline().chart().BtNewClick();
     Chtshow->ComboBox1->setCurrentIndex(0);
 }
 
@@ -83,25 +82,21 @@ void TFCOMM::showFilledOrLine()
 
 void TFCOMM::applyVariantOptions()
 {
-    // The pipeline frames, and shows the first digit's "3", as the variant
-    // says; the window binds the port to it and takes the title and speed.
-    const VariantSettings& settings = pipeline_->settings();
-    if (settings.framer != VariantSettings::Framer::None) {
-        COMM2->setOnReceiveData([this](const QByteArray& data) { pipeline_->receive(data); });
+    // The session frames, sets the port's speed and shows the first digit's
+    // "3" as the variant says; the window takes the title.
+    const VariantSettings& settings = session_->settings();
+    if (settings.framer != VariantSettings::Framer::None)
         boundFramer_ = settings.framerName();
-    }
     if (!settings.title.isEmpty())
         setWindowTitle(settings.title);
-    if (const auto speed = comPortBaudRate(settings.serialBaud); speed && *speed != COMM2->ComPortSpeed())
-        COMM2->setComPortSpeed(*speed);
 }
 
 void TFCOMM::applyCountProfile()
 {
-    const CountProfile& profile = pipeline_->countProfile();
+    const CountProfile& profile = session_->pipeline().countProfile();
     if (profile.code != QLatin1String("6") && profile.code != QLatin1String("34"))
         return;
-    pipeline_->evaluation().reset(profile.FullScaleCount);
+    session_->pipeline().evaluation().reset(profile.FullScaleCount);
     MaxText->setText(QString::number(-(profile.FullScaleCount + 1)));
     MinText->setText(QString::number(profile.FullScaleCount + 1));
     // The alarm editors only show the full scale here; the limits keep
@@ -115,6 +110,6 @@ void TFCOMM::applyCountProfile()
 
 void TFCOMM::startChartAxis()
 {
-    const CountProfile& profile = pipeline_->countProfile();
+    const CountProfile& profile = session_->pipeline().countProfile();
     setChartAxisRange(profile.FullScaleCount, -profile.FullScaleCount);
 }

@@ -1,10 +1,9 @@
 // USB cable link: the hidden device and history lists, "USB Connect" and the
-// cable commands. The logic lives in UsbCableLink; this file only binds it to
-// the window's controls.
+// cable commands. The session owns the link; this file only binds it to the
+// window's controls.
 #include "app/link_health_view.h"
 #include "app/tfcomm.h"
 #include "link/hid/controller_error.h"
-#include "link/hid/linux_hid_platform.h"
 #include "link/hid/usb_cable_link.h"
 #include "link/serial_link_supervisor.h"
 
@@ -38,51 +37,53 @@ void TFCOMM::buildUsbLink(QWidget* client, std::unique_ptr<HidPlatform> platform
     USBtxt->setObjectName(QStringLiteral("USBtxt"));
     USBtxt->hide();
 
-    hidPlatform_ = platform ? std::move(platform) : std::make_unique<LinuxHidPlatform>();
-    UsbLinkControls controls;
-    controls.usbConDown = [this] { return USBCon->isChecked(); };
-    controls.raiseUsbCon = [this] { USBCon->setChecked(false); };
-    controls.readBtnDown = [this] { return ReadBtn->isChecked(); };
-    controls.raiseReadBtn = [this] { ReadBtn->setChecked(false); };
-    controls.setReviewEnabled = [this](bool enabled) { setReviewButtonsEnabled(enabled); };
-    controls.showInformation = [this](const QString& text) { showMessage(QMessageBox::Information, text); };
-    controls.modeFrameComplete = [this] { LcdDisplay40V(); };
-    controls.segmentFrameComplete = [this] { LcdDisplay20V(); };
-
     // The views follow the link; connect before the link lists the devices.
-    const auto showDevices = [this] {
-        const QSignalBlocker blocker(DevListBox);
-        DevListBox->clear();
-        DevListBox->addItems(usbLink_->DevListLines());
-        DevListBox->setCurrentRow(usbLink_->DevListSelected());
-    };
     try {
-        usbLink_ = std::make_unique<UsbCableLink>(
-            *hidPlatform_, pipeline_->variant(), pipeline_->reading(), std::move(controls));
+        session_->openUsb(std::move(platform));
     } catch (const EControllerError&) {
         // Another window already holds the HID controller: this one has no USB link.
         USBCon->setEnabled(false);
         return;
     }
+    UsbCableLink* link = session_->usbLink();
+    const auto showDevices = [this] {
+        const QSignalBlocker blocker(DevListBox);
+        DevListBox->clear();
+        DevListBox->addItems(session_->usbLink()->DevListLines());
+        DevListBox->setCurrentRow(session_->usbLink()->DevListSelected());
+    };
     showDevices();
-    connect(usbLink_.get(), &UsbCableLink::deviceListChanged, this, showDevices);
-    connect(usbLink_.get(), &UsbCableLink::historyLineAdded, this, [this](const QString& line) {
+    connect(link, &UsbCableLink::deviceListChanged, this, showDevices);
+    connect(link, &UsbCableLink::historyLineAdded, this, [this](const QString& line) {
         HistoryListBox->addItem(line);
         while (HistoryListBox->count() > UsbCableLink::HistoryLimit)
             delete HistoryListBox->takeItem(0);
         HistoryListBox->setCurrentRow(HistoryListBox->count() - 1);
     });
-    connect(usbLink_.get(), &UsbCableLink::historyCleared, HistoryListBox, &QListWidget::clear);
-    connect(usbLink_.get(), &UsbCableLink::usbTextChanged, USBtxt, &QLabel::setText);
-    // Trouble with the cable is told without a modal box: it can come while nobody watches.
-    connect(usbLink_.get(), &UsbCableLink::linkProblem, usbNotice_,
-        [this](const QString& text) { usbNotice_->show(text); });
-    connect(usbLink_.get(), &UsbCableLink::cableLost, this, &TFCOMM::usbCableLost);
-    connect(usbLink_.get(), &UsbCableLink::cableRestored, this, &TFCOMM::usbCableRestored);
-    connect(usbLink_.get(), &UsbCableLink::waitingCancelled, this, &TFCOMM::clearUsbLoss);
+    connect(link, &UsbCableLink::historyCleared, HistoryListBox, &QListWidget::clear);
+    connect(link, &UsbCableLink::waitingCancelled, this, &TFCOMM::clearUsbLoss);
+    connect(link, &UsbCableLink::segmentReadingStopped, this, [this] { ReadBtn->setChecked(false); });
     connect(DevListBox, &QListWidget::currentRowChanged, this,
-        [this](int row) { usbLink_->SetDevListSelected(row); });
+        [this](int row) { session_->usbLink()->SetDevListSelected(row); });
 
+    MeterSession& session = *session_;
+    connect(&session, &MeterSession::usbFrameText, USBtxt, &QLabel::setText);
+    // Trouble with the cable is told without a modal box: it can come while nobody watches.
+    connect(&session, &MeterSession::usbProblem, usbNotice_,
+        [this](const QString& text) { usbNotice_->show(text); });
+    connect(&session, &MeterSession::usbInformation, this,
+        [this](const QString& text) { showMessage(QMessageBox::Information, text); });
+    connect(&session, &MeterSession::usbStopped, this, [this] { USBCon->setChecked(false); });
+    connect(&session, &MeterSession::usbRunningChanged, this,
+        [this](bool running) { setReviewButtonsEnabled(!running); });
+
+    // "USB Connect" and "Read" raised by another button of their group leave the cable as it is.
+    connect(USBCon, &QToolButton::toggled, this, [this](bool down) {
+        if (!down)
+            session_->usbLink()->letGo();
+    });
+    connect(ReadBtn, &QToolButton::toggled, this,
+        [this](bool down) { session_->usbLink()->setSegmentReading(down); });
     connect(USBCon, &QToolButton::clicked, this, &TFCOMM::USBConClick);
     connect(ReadBtn, &QToolButton::clicked, this, &TFCOMM::ReadBtnClick);
     connect(SetFeature, &QPushButton::clicked, this, &TFCOMM::SetFeatureClick);
@@ -92,40 +93,37 @@ void TFCOMM::buildUsbLink(QWidget* client, std::unique_ptr<HidPlatform> platform
 
 void TFCOMM::USBConClick()
 {
-    if (!usbLink_)
-        return;
-    usbLink_->USBConClick();
     if (USBCon->isChecked()) {
-        noteLogSource(QStringLiteral("USB cable"));
+        session_->startUsb();
         // Until the first frame the panel shows no reading of this link.
         linkView_->setReadingStale(true);
     } else
-        noteLoggingStopped();
+        session_->stopUsb();
 }
 
 void TFCOMM::SetFeatureClick()
 {
-    if (usbLink_)
-        usbLink_->SetFeatureClick();
+    if (session_->usbLink())
+        session_->usbLink()->SetFeatureClick();
 }
 
 void TFCOMM::ReadBtnClick()
 {
-    if (usbLink_)
-        usbLink_->ReadBtnClick();
+    if (session_->usbLink())
+        session_->usbLink()->ReadBtnClick();
 }
 
 void TFCOMM::ClearBtnClick()
 {
-    if (usbLink_)
-        usbLink_->ClearBtnClick();
+    if (session_->usbLink())
+        session_->usbLink()->ClearBtnClick();
 }
 
 void TFCOMM::InfoBtnClick()
 {
-    if (!usbLink_)
+    if (!session_->usbLink())
         return;
-    const QString info = usbLink_->InfoText();
+    const QString info = session_->usbLink()->InfoText();
     if (!info.isEmpty())
         showMessage(QMessageBox::Information, info);
 }
@@ -143,8 +141,8 @@ void TFCOMM::usbCableLost(const QDateTime& when)
 
 void TFCOMM::usbCableRestored(const QDateTime& when)
 {
-    LinkHealthView::markWorking(
-        USBCon, LinkHealthView::backHint(QStringLiteral("USB cable"), usbLink_->CableLostAt(), when));
+    LinkHealthView::markWorking(USBCon,
+        LinkHealthView::backHint(QStringLiteral("USB cable"), session_->usbLink()->CableLostAt(), when));
     // A problem met while taking the cable up again stays on screen.
     if (usbNotice_->text().startsWith(QStringLiteral("The USB cable was unplugged")))
         usbNotice_->clear();
@@ -154,6 +152,6 @@ void TFCOMM::clearUsbLoss()
 {
     LinkHealthView::markWorking(USBCon, QString());
     usbNotice_->clear();
-    if (!serialLink_ || serialLink_->state() != SerialLinkSupervisor::State::Lost)
+    if (session_->serialLink().state() != SerialLinkSupervisor::State::Lost)
         linkView_->setReadingStale(false);
 }

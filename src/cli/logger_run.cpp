@@ -6,13 +6,13 @@
 #include "cli/row_writer.h"
 #include "decode/unit_glyphs.h"
 #include "link/com_port_driver.h"
-#include "link/hid/linux_hid_platform.h"
+#include "link/hid/hid_platform.h"
 #include "link/hid/usb_cable_link.h"
 #include "link/serial_link_supervisor.h"
 #include "records/journal.h"
 #include "records/records_journal.h"
+#include "session/meter_session.h"
 #include "session/publishing_sink.h"
-#include "session/reading_pipeline.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -65,6 +65,11 @@ LoggerRun::LoggerRun(
 
 LoggerRun::~LoggerRun() = default;
 
+ReadingPipeline& LoggerRun::pipeline()
+{
+    return session_->pipeline();
+}
+
 void LoggerRun::sayLine(const QString& line)
 {
     status_.clear();
@@ -93,45 +98,50 @@ std::optional<int> LoggerRun::start()
         return refused->exitCode;
     }
 
-    journal_ = std::make_unique<Journal>();
-    const Journal::OpenResult opened = journal_->open();
+    session_ = std::make_unique<MeterSession>(options_.variant, options_.variantName);
+    MeterSession& s = *session_;
+    Journal& journal = s.journal();
+    const Journal::OpenResult opened = journal.open();
     if (opened.outcome != Journal::OpenResult::Outcome::Opened)
         sayError(opened.message);
-    records_ = std::make_unique<RecordsJournal>(*journal_, options_.variantName);
-    connect(journal_.get(), &Journal::failed, this, [this](const QString& path, const QString& reason) {
+    connect(&journal, &Journal::failed, this, [this](const QString& path, const QString& reason) {
         sayError(QStringLiteral("the journal %1 cannot be written (%2); rows are kept in memory and retried")
                      .arg(path, reason));
     });
-    connect(journal_.get(), &Journal::working, this,
+    connect(&journal, &Journal::working, this,
         [this](const QString& path) { say(QStringLiteral("the journal %1 works again").arg(path)); });
 
-    pipeline_ = std::make_unique<ReadingPipeline>(options_.variant, static_cast<RecordSink&>(*this));
-    ReadingPipeline& p = *pipeline_;
-    p.setDecimalPointIsDot([] { return true; });
-    p.setErrorHandler([this](const QString& text) { sayError(text); });
+    // The options are the session's settings; the rows come here.
+    s.setRecordSink(this);
+    s.setDecimalPointIsDot(true);
     if (options_.verdict()) {
-        const QString high = *options_.high;
-        const QString low = *options_.low;
-        p.hooks().T1HIText = [high] { return high; };
-        p.hooks().T1LOText = [low] { return low; };
+        s.setHighLimitText(*options_.high);
+        s.setLowLimitText(*options_.low);
     }
-    ReadingLog& log = p.log();
-    log.setRecordSI(true);
-    log.setRepeatSet(!options_.noRepeat);
-    log.setIntervalText(QString::number(options_.intervalSeconds));
-    log.setRecordLimit(options_.limit > 0 ? qint32(options_.limit) : std::numeric_limits<qint32>::max());
-    connect(&log, &ReadingLog::limitReached, this, [this](qint32 limit) {
+    s.setSampling(true);
+    s.setLogRepeats(!options_.noRepeat);
+    s.setIntervalText(QString::number(options_.intervalSeconds));
+    s.setRecordLimit(options_.limit > 0 ? qint32(options_.limit) : std::numeric_limits<qint32>::max());
+    connect(&s, &MeterSession::readingError, this, &LoggerRun::sayError);
+    connect(&s.pipeline().log(), &ReadingLog::limitReached, this, [this](qint32 limit) {
         say(QStringLiteral("record limit of %1 rows reached").arg(limit));
         // Not from inside the decoder that logged the last row.
         QTimer::singleShot(0, this, [this] { finish(LoggerExit::Ok); });
     });
-    connect(&p, &ReadingPipeline::frameDecoded, this, [this] {
+    connect(&s, &MeterSession::readingDecoded, this, [this] {
         linkUp_ = true;
         decodedAny_ = true;
         // The chart is the window's: its points are let go so that memory stays flat.
-        if (pipeline_->chart().pointCount() >= kChartPointsKept)
-            pipeline_->chart().BtNewClick();
+        ChartPager& chart = session_->pipeline().chart();
+        if (chart.pointCount() >= kChartPointsKept)
+            chart.BtNewClick();
     });
+    connect(&s, &MeterSession::linkLost, this, [this](MeterSession::Transport, const QDateTime& when) {
+        linkUp_ = false;
+        linkLost(when);
+    });
+    connect(&s, &MeterSession::linkBack, this,
+        [this](MeterSession::Transport, const QDateTime& when) { linkBack(when); });
 
     if (const auto failed = options_.usb ? openUsb() : openSerial())
         return failed;
@@ -153,16 +163,16 @@ std::optional<int> LoggerRun::start()
         }
     }
 
-    records_->beginTable(
+    RecordsJournal& records = session_->recordsJournal();
+    records.beginTable(
         options_.output == QLatin1String("-") ? QStringLiteral("(standard output)") : options_.output, 0);
-    records_->setSource(devicePath_);
+    records.setSource(devicePath_);
     if (options_.publish)
         publishing_ = startLoggerPublishing(
-            *options_.publish, *journal_, records_->currentLog(), [this](const QString& line) { say(line); },
-            [this](const QString& line) { sayError(line); });
+            *options_.publish, session_->journal(), records.currentLog(),
+            [this](const QString& line) { say(line); }, [this](const QString& line) { sayError(line); });
 
-    connect(&sampleTimer_, &QTimer::timeout, this, [this] { pipeline_->log().TrecordTimer(); });
-    sampleTimer_.start(1000);
+    session_->startTimers();
     if (options_.durationMs > 0) {
         durationTimer_.setSingleShot(true);
         connect(&durationTimer_, &QTimer::timeout, this, &LoggerRun::stop);
@@ -175,7 +185,7 @@ std::optional<int> LoggerRun::start()
     if (status_.enabled())
         statusTimer_.start(500);
     say(QStringLiteral("logging %1 to %2; journal %3")
-            .arg(devicePath_, outputName(options_.output), journal_->path()));
+            .arg(devicePath_, outputName(options_.output), session_->journal().path()));
     updateStatus(true);
     return std::nullopt;
 }
@@ -204,98 +214,55 @@ void LoggerRun::noteSilence()
 std::optional<int> LoggerRun::openSerial()
 {
     // The serial link: a COMn name as in the window, or any device path.
-    driver_ = std::make_unique<TComPortDriver>();
+    TComPortDriver& driver = session_->serialDriver();
     if (const auto com = comPortNumber(options_.port))
-        driver_->setComPort(*com);
+        driver.setComPort(*com);
     else
-        driver_->setChosenDevice(options_.port);
-    driver_->setComPortSpeed(
-        comPortBaudRate(pipeline_->settings().serialBaud).value_or(TComPortBaudRate::br2400));
-    driver_->setOnReceiveData([this](const QByteArray& bytes) {
-        bytesReceived_ += bytes.size();
-        pipeline_->receive(bytes);
-    });
-    link_ = std::make_unique<SerialLinkSupervisor>(*driver_);
-    if (!link_->start()) {
-        sayError(link_->openError().message(SerialOpenError::Advice::CommandLine));
+        driver.setChosenDevice(options_.port);
+    connect(session_.get(), &MeterSession::serialBytesReceived, this,
+        [this](qsizetype bytes) { bytesReceived_ += bytes; });
+    if (!session_->startSerial()) {
+        sayError(session_->serialLink().openError().message(SerialOpenError::Advice::CommandLine));
         return LoggerExit::CannotOpen;
     }
     linkOpen_ = true;
-    devicePath_ = link_->devicePath();
-    connect(link_.get(), &SerialLinkSupervisor::lost, this, [this](const QDateTime& when) {
-        linkUp_ = false;
-        linkLost(when);
-    });
-    connect(link_.get(), &SerialLinkSupervisor::reopened, this, [this](const QDateTime& when) {
-        pipeline_->framer().reset(); // bytes from before the gap never join bytes after it
-        linkBack(when);
-    });
-    connect(link_.get(), &SerialLinkSupervisor::reopenFailed, this, [this](const SerialOpenError& error) {
+    devicePath_ = session_->serialLink().devicePath();
+    connect(session_.get(), &MeterSession::serialReopenFailed, this, [this](const SerialOpenError& error) {
         sayError(error.message(SerialOpenError::Advice::CommandLine));
     });
-
     return std::nullopt;
 }
 
 std::optional<int> LoggerRun::openUsb()
 {
-    // The cable link as the window drives it, with "USB Connect" held down
-    // for the whole run; its messages go to standard error.
-    hidPlatform_ = hidPlatform_ ? std::move(hidPlatform_) : std::make_unique<LinuxHidPlatform>();
-    UsbLinkControls controls;
-    controls.usbConDown = [this] { return usbDown_; };
-    controls.raiseUsbCon = [this] { usbDown_ = false; };
-    controls.readBtnDown = [] { return false; };
-    controls.raiseReadBtn = [] {};
-    controls.setReviewEnabled = [](bool) {};
-    controls.showInformation = [this](const QString& text) { usbMessage(text); };
-    controls.modeFrameComplete = [this] { pipeline_->decodeModeFrame(); };
-    controls.segmentFrameComplete = [this] { pipeline_->decodeSegmentFrame(); };
+    // The cable is started for the whole run; its messages go to standard error.
     try {
-        usb_ = std::make_unique<UsbCableLink>(
-            *hidPlatform_, options_.variant, pipeline_->reading(), std::move(controls));
+        session_->openUsb(std::move(hidPlatform_));
     } catch (const std::exception& e) {
         sayError(QString::fromUtf8(e.what()));
         return LoggerExit::CannotOpen;
     }
-    connect(usb_.get(), &UsbCableLink::linkProblem, this, [this](const QString& text) { usbMessage(text); });
-    connect(usb_.get(), &UsbCableLink::cableLost, this, &LoggerRun::linkLost);
-    connect(usb_.get(), &UsbCableLink::cableRestored, this, &LoggerRun::linkBack);
-    if (usb_->DevListSelected() < 0) {
+    connect(session_.get(), &MeterSession::usbProblem, this, &LoggerRun::sayError);
+    connect(session_.get(), &MeterSession::usbInformation, this, &LoggerRun::sayError);
+    connect(session_.get(), &MeterSession::usbStopped, this, [this] {
+        // The watchdog gave the cable up: no meter data for a long time.
+        if (!finishing_ && linkOpen_)
+            meterSilent();
+    });
+    if (session_->usbLink()->DevListSelected() < 0) {
         sayError(QStringLiteral("no USB cable named \"%1\" is plugged in").arg(UsbCableLink::cableName()));
         return LoggerExit::CannotOpen;
     }
     devicePath_ = QStringLiteral("the USB cable");
-    usbDown_ = true;
-    usb_->USBConClick();
-    if (!usbDown_) // the cable could not be configured; it has said why
+    session_->startUsb();
+    if (!session_->usbStarted()) // the cable could not be configured; it has said why
         return LoggerExit::CannotOpen;
     linkOpen_ = true;
-    // The window's connection timer: the cable watchdog looks at a link that
-    // brought no frame for 200 ms.
-    connect(&connectionTimer_, &QTimer::timeout, this, [this] {
-        ReadingState& reading = pipeline_->reading();
-        if (reading.IdleTicks == 2) {
-            usb_->ConTimerUsbStep();
-            reading.IdleTicks = 0;
-        } else {
-            ++reading.IdleTicks;
-        }
-        if (!usbDown_ && !finishing_ && linkOpen_)
-            meterSilent();
-    });
-    connectionTimer_.start(100);
     return std::nullopt;
-}
-
-void LoggerRun::usbMessage(const QString& text)
-{
-    sayError(text);
 }
 
 void LoggerRun::meterSilent()
 {
-    // The watchdog gave the cable up: no meter data for a long time.
     linkOpen_ = false;
     if (options_.exitOnLoss) {
         QTimer::singleShot(0, this, [this] { finish(LoggerExit::RuntimeError); });
@@ -305,9 +272,8 @@ void LoggerRun::meterSilent()
     QTimer::singleShot(1000, this, [this] {
         if (finishing_)
             return;
-        usbDown_ = true;
-        usb_->USBConClick();
-        linkOpen_ = usbDown_;
+        session_->startUsb();
+        linkOpen_ = session_->usbStarted();
     });
 }
 
@@ -337,8 +303,8 @@ void LoggerRun::appendRecord(const LoggedRow& row)
     if (!accepting_)
         return;
     LoggedRow judged = row;
-    judged.verdict = options_.verdict() ? pipeline_->view().judgeText() : QString();
-    records_->rowAppended(judged);
+    judged.verdict = options_.verdict() ? session_->pipeline().view().judgeText() : QString();
+    session_->recordsJournal().rowAppended(judged);
     if (publishing_)
         publishing_->rowLogged(judged);
     ++rows_;
@@ -363,7 +329,7 @@ bool LoggerRun::writeRow(const LoggedRow& row)
 {
     if (!writer_)
         return true;
-    if (writer_->write(row, pipeline_->view().judgeText())) {
+    if (writer_->write(row, session_->pipeline().view().judgeText())) {
         ++rowsWritten_;
         return true;
     }
@@ -376,7 +342,7 @@ bool LoggerRun::writeRow(const LoggedRow& row)
         return false;
     }
     writeFailed_ = true;
-    sayError(writer_->errorText() + keptInJournal(rows_, *journal_));
+    sayError(writer_->errorText() + keptInJournal(rows_, session_->journal()));
     return false;
 }
 
@@ -409,7 +375,9 @@ bool LoggerRun::saveAtEnd(QString* error)
         return true;
     }
     // Text and Paradox files are written from the journal's rows.
-    return writeRowsToFile(journal_->rows(records_->currentLog()), options_.output, options_.format, error);
+    Journal& journal = session_->journal();
+    return writeRowsToFile(
+        journal.rows(session_->recordsJournal().currentLog()), options_.output, options_.format, error);
 }
 
 void LoggerRun::finish(int exitCode)
@@ -418,33 +386,29 @@ void LoggerRun::finish(int exitCode)
         return;
     finishing_ = true;
     accepting_ = false;
-    sampleTimer_.stop();
     durationTimer_.stop();
     statusTimer_.stop();
     silenceTimer_.stop();
-    connectionTimer_.stop();
-    if (link_)
-        link_->stop();
-    if (usb_) {
-        usbDown_ = false;
-        usb_->USBConClick(); // raised: the cable's reports stop
-    }
+    if (session_)
+        session_->stopLinks(); // the port closes, the cable's reports stop
     updateStatus(true);
     status_.finish();
-    if (!records_) {
+    if (!session_) {
         emit finished(exitCode);
         return;
     }
 
-    records_->stopped();
+    RecordsJournal& records = session_->recordsJournal();
+    Journal& journal = session_->journal();
+    records.stopped();
     QString error;
     if (saveAtEnd(&error)) {
-        records_->saved();
+        records.saved();
     } else if (readerLeft_) {
         // What the reader had taken is kept; the rest stays for --recover.
-        journal_->markSaved(records_->currentLog(), rowsWritten_);
+        journal.markSaved(records.currentLog(), rowsWritten_);
     } else if (!writeFailed_) {
-        sayError(error + keptInJournal(rows_, *journal_));
+        sayError(error + keptInJournal(rows_, journal));
         exitCode = LoggerExit::RuntimeError;
     }
     if (writeFailed_)
@@ -453,15 +417,15 @@ void LoggerRun::finish(int exitCode)
         publishing_->drain(kPublishDrainMs);
     publishing_.reset();
     // The rows must be in the journal before the program says it is done.
-    if (!journal_->waitForCommitted(kJournalWaitMs)) {
-        if (const qint64 lost = journal_->pendingRows(); lost > 0) {
+    if (!journal.waitForCommitted(kJournalWaitMs)) {
+        if (const qint64 lost = journal.pendingRows(); lost > 0) {
             sayError(QStringLiteral("the journal %1 cannot be written (%2): the last %3 rows of this run are "
                                     "in no file")
-                         .arg(journal_->path(), journal_->problem())
+                         .arg(journal.path(), journal.problem())
                          .arg(lost));
             exitCode = LoggerExit::RuntimeError;
         }
     }
-    journal_->close();
+    journal.close();
     emit finished(exitCode);
 }

@@ -12,19 +12,16 @@
 #include <memory>
 
 class HidPlatform;
-class Journal;
+class MeterSession;
 class PublishingSink;
-class UsbCableLink;
-class RecordsJournal;
 class ReadingPipeline;
 class RowWriter;
-class SerialLinkSupervisor;
-class TComPortDriver;
 
 /**
- * One logging run of brenmoor5082-log: opens the output, the journal and the
- * link, runs every received byte through the same reading pipeline as the
- * window, and ends on a stop signal, --duration, --count or the record limit
+ * One logging run of brenmoor5082-log: a face over the same meter session
+ * as the window's. It binds the options to the session's settings and its
+ * rows to the output writer, opens the output, the journal and the link, and
+ * ends on a stop signal, --duration, --count or the record limit
  * with the output flushed and closed and the journal committed.
  *
  * Rows are journaled as they are logged. CSV and JSON Lines are streamed row
@@ -61,7 +58,7 @@ public:
 
     qint64 rowsLogged() const { return rows_; }
     /** The reading path (framer, decoders, log, chart), for a look at what it keeps. */
-    ReadingPipeline& pipeline() { return *pipeline_; }
+    ReadingPipeline& pipeline();
 
 signals:
     /** The run ended; the process should exit with @p exitCode. */
@@ -75,7 +72,6 @@ private:
 
     std::optional<int> openSerial();
     std::optional<int> openUsb();
-    void usbMessage(const QString& text);
     void meterSilent();
     void linkLost(const QDateTime& when);
     void linkBack(const QDateTime& when);
@@ -94,18 +90,10 @@ private:
     LoggerOptions options_;
     std::FILE* err_;
     StatusLine status_;
-    std::unique_ptr<Journal> journal_;
-    std::unique_ptr<RecordsJournal> records_;
     std::unique_ptr<RowWriter> writer_;
+    std::unique_ptr<HidPlatform> hidPlatform_; ///< for --usb; handed to the session
+    std::unique_ptr<MeterSession> session_;
     std::unique_ptr<PublishingSink> publishing_; ///< with --mqtt
-    std::unique_ptr<ReadingPipeline> pipeline_;
-    std::unique_ptr<TComPortDriver> driver_;
-    std::unique_ptr<SerialLinkSupervisor> link_;
-    std::unique_ptr<HidPlatform> hidPlatform_; ///< outlives the cable link
-    std::unique_ptr<UsbCableLink> usb_;
-    bool usbDown_ = false; ///< "USB Connect", held down while the run lasts
-    QTimer connectionTimer_;
-    QTimer sampleTimer_; ///< the window's Trecord: counts the sampling interval down
     QTimer durationTimer_;
     QTimer statusTimer_;
     QTimer silenceTimer_; ///< says once when nothing was decoded for a while

@@ -1,7 +1,6 @@
 #include "cli/port_list.h"
 
 #include "base/build_variant.h"
-#include "decode/reading_state.h"
 #include "link/com_port_device_map.h"
 #include "link/hid/hid_device.h"
 #include "link/hid/usb_cable_link.h"
@@ -33,17 +32,7 @@ QStringList portListLines(const ComPortDeviceMap& com, const SerialPortListing& 
     if (hid) {
         // The cable link lists every HID device; the meter's cables are the
         // ones named as the cable is picked.
-        ReadingState reading;
-        UsbLinkControls controls;
-        controls.usbConDown = [] { return false; };
-        controls.raiseUsbCon = [] {};
-        controls.readBtnDown = [] { return false; };
-        controls.raiseReadBtn = [] {};
-        controls.setReviewEnabled = [](bool) {};
-        controls.showInformation = [](const QString&) {};
-        controls.modeFrameComplete = [] {};
-        controls.segmentFrameComplete = [] {};
-        UsbCableLink link(*hid, BuildVariant::shipped(), reading, std::move(controls));
+        UsbCableLink link(*hid, BuildVariant::shipped());
         for (int row = 0; row < link.DevListLines().size(); ++row) {
             THidDevice* device = link.DevListDevice(row);
             if (device && device->ProductText() == UsbCableLink::cableName())

@@ -7,12 +7,25 @@ constexpr char hexDigit(int nibble)
     return "0123456789ABCDEF"[nibble & 0x0F];
 }
 
-bool segmentFrameGood(const QString& high, const QString& /*low*/)
+/** Hex digits of the first @p count bytes of @p bytes: their high nibbles, or their low ones. */
+QString digitsOf(const QByteArray& bytes, qsizetype count, bool high)
+{
+    QString digits;
+    for (qsizetype i = 0; i < bytes.size() && i < count; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        digits += QLatin1Char(hexDigit(high ? byte >> 4 : byte));
+    }
+    return digits;
+}
+
+} // namespace
+
+bool FrameAssembler::segmentFrameGood(const QString& high)
 {
     return high == QLatin1String("123456789ABCDE");
 }
 
-bool modeFrameGood(const QString& /*high*/, const QString& low)
+bool FrameAssembler::modeFrameGood(const QString& low)
 {
     // The 1st and 11th low digits; a missing one contributes nothing.
     QString check;
@@ -22,8 +35,6 @@ bool modeFrameGood(const QString& /*high*/, const QString& low)
         check += low.at(10);
     return check == QLatin1String("AD");
 }
-
-} // namespace
 
 FrameAssembler::FrameAssembler(ReadingState& state)
     : state_(state)
@@ -81,7 +92,7 @@ void FrameAssembler::frameSegments(const QByteArray& data)
         if (high != 'E')
             append(high, low);
         else
-            endFrame(high, low, segmentFrameGood, segmentHandler_);
+            endFrame(high, low, Format::Segment);
     }
 }
 
@@ -94,7 +105,7 @@ void FrameAssembler::frameModes(const QByteArray& data)
         if (byte != 0x0D)
             append(high, low);
         else
-            endFrame(high, low, modeFrameGood, modeHandler_);
+            endFrame(high, low, Format::Mode);
     }
 }
 
@@ -109,17 +120,46 @@ void FrameAssembler::append(char high, char low)
     low_ += QLatin1Char(low);
 }
 
-void FrameAssembler::endFrame(
-    char high, char low, bool (*check)(const QString&, const QString&), const std::function<void()>& decoder)
+void FrameAssembler::endFrame(char high, char low, Format format)
 {
     high_ += QLatin1Char(high);
     low_ += QLatin1Char(low);
     state_.FrameText = low_;
-    const bool good = check(high_, low_);
+    const bool good = format == Format::Segment ? segmentFrameGood(high_) : modeFrameGood(low_);
     // Emptied before the decoder runs, so the next frame starts from scratch
     // even when the decoder does not return normally.
     high_.clear();
     low_.clear();
+    const std::function<void()>& decoder = format == Format::Segment ? segmentHandler_ : modeHandler_;
+    if (good && decoder)
+        decoder();
+}
+
+void FrameAssembler::setUsbFrameTextHandler(std::function<void(const QString&)> handler)
+{
+    usbFrameTextHandler_ = std::move(handler);
+}
+
+void FrameAssembler::UsbModeBurst(const QByteArray& payload)
+{
+    // Bytes 1 to 11 end in CR LF; the LF's "A" goes first, as the serial
+    // framer, which ends the frame at the CR, has it from the frame before.
+    const QString low = digitsOf(payload, 11, false);
+    usbFrame(low.mid(10, 1) + low.left(10), Format::Mode, QString());
+}
+
+void FrameAssembler::UsbSegmentBurst(const QByteArray& payload)
+{
+    usbFrame(digitsOf(payload, 14, false), Format::Segment, digitsOf(payload, 14, true));
+}
+
+void FrameAssembler::usbFrame(const QString& frameText, Format format, const QString& high)
+{
+    state_.FrameText = frameText;
+    if (usbFrameTextHandler_)
+        usbFrameTextHandler_(frameText);
+    const bool good = format == Format::Segment ? segmentFrameGood(high) : modeFrameGood(frameText);
+    const std::function<void()>& decoder = format == Format::Segment ? segmentHandler_ : modeHandler_;
     if (good && decoder)
         decoder();
 }

@@ -26,6 +26,11 @@
  * A line that never sends a frame end cannot grow the accumulators past
  * MaxAccumulatedBytes: a byte that would exceed it starts them afresh.
  *
+ * The USB cable hands over whole bursts instead: the payload bytes of the
+ * reports between two frame ends. UsbModeBurst and UsbSegmentBurst lay a
+ * burst out as FrameText, in the serial framer's layout, and run the
+ * decoder when it passes the same check.
+ *
  * Delivery is not re-entrant: bytes handed in while a decoder runs (because
  * something inside it let the event loop poll the port again) wait, and are
  * framed after the rest of the batch being decoded, in arrival order.
@@ -49,6 +54,21 @@ public:
     void H40VRData(const QByteArray& data);
 
     /**
+     * A mode frame from the USB cable: the low digits of the first 11 payload
+     * bytes, the LF's "A" moved to the front as the serial framer has it.
+     */
+    void UsbModeBurst(const QByteArray& payload);
+    /** A segment frame from the USB cable: the low digits of the first 14 payload bytes. */
+    void UsbSegmentBurst(const QByteArray& payload);
+    /** Told the FrameText of every USB frame, good or bad, before its decoder runs. */
+    void setUsbFrameTextHandler(std::function<void(const QString&)> handler);
+
+    /** Whether @p high, the high digits of a segment frame, pass its check. */
+    static bool segmentFrameGood(const QString& high);
+    /** Whether @p low, the low digits of a mode frame as laid out in FrameText, pass its check. */
+    static bool modeFrameGood(const QString& low);
+
+    /**
      * Drops the bytes of an unfinished frame, so that a stream that broke
      * off (a link lost and reopened) cannot join them to later bytes.
      */
@@ -67,12 +87,14 @@ private:
     void frameSegments(const QByteArray& data);
     void frameModes(const QByteArray& data);
     void append(char high, char low);
-    void endFrame(char high, char low, bool (*check)(const QString& high, const QString& low),
-        const std::function<void()>& decoder);
+    void endFrame(char high, char low, Format format);
+    /** @p high: the frame's high digits, which only segment frames are checked by. */
+    void usbFrame(const QString& frameText, Format format, const QString& high);
 
     ReadingState& state_;
     std::function<void()> segmentHandler_;
     std::function<void()> modeHandler_;
+    std::function<void(const QString&)> usbFrameTextHandler_;
     QString high_;
     QString low_;
     std::deque<std::pair<Format, QByteArray>> waiting_;

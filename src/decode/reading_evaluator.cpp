@@ -163,8 +163,8 @@ void ReadingEvaluator::alarm()
 {
     // The limits are counts, compared with the unscaled reading.
     const double value = reading_.ReadingValue;
-    const bool high = hooks_.SetMaxBChecked && hooks_.SetMaxBChecked() && value > evaluation_.HighAlarmLimit;
-    const bool low = hooks_.SetMinBChecked && hooks_.SetMinBChecked() && value < evaluation_.LowAlarmLimit;
+    const bool high = highAlarm_ && value > evaluation_.HighAlarmLimit;
+    const bool low = lowAlarm_ && value < evaluation_.LowAlarmLimit;
     if ((high || low) && hooks_.beep)
         hooks_.beep();
     view_.setOltextShown(high || low);
@@ -187,8 +187,8 @@ void ReadingEvaluator::extremes(float resetMagnitude, const DecodedDisplay& d)
     } else {
         // New unit or point: restart the chart and the extremes; this reading
         // is not counted, so MAX/MIN change with the next frame.
-        if (hooks_.BtNewClick)
-            hooks_.BtNewClick();
+        if (hooks_.restartChart)
+            hooks_.restartChart();
         e.LastUnitText = reading_.UnitText;
         e.MaxValue = -resetMagnitude;
         e.MinValue = resetMagnitude;
@@ -202,15 +202,10 @@ void ReadingEvaluator::extremes(float resetMagnitude, const DecodedDisplay& d)
     panel_.setCaption(PanelModel::LcdDd, d.DigitD);
 }
 
-QString ReadingEvaluator::hookText(const std::function<QString()>& hook) const
-{
-    return hook ? hook() : QString();
-}
-
 void ReadingEvaluator::verdict(const DecodedDisplay& d)
 {
-    const QString high = hookText(hooks_.T1HIText);
-    const QString low = hookText(hooks_.T1LOText);
+    const QString& high = highLimitText_;
+    const QString& low = lowLimitText_;
     bool pass = false;
     if (!d.overload && LimitText::isJudgeable(high) && LimitText::isJudgeable(low)) {
         // A text that does not convert (a limit such as "1-2") fails quietly.

@@ -21,15 +21,16 @@ class EvaluationView;
  * The decoder of the frame has already written the reading state and the
  * panel (digits' visibility, decimal points, annunciators); the evaluator
  * reads them, updates the evaluation state and the evaluation view, and
- * reaches the chart, the reading log and the limit controls through hooks.
- * A hook that is not set is skipped (inputs read as empty or unchecked).
+ * reaches the chart and the reading log through hooks; a hook that is not
+ * set is skipped. The limits and the alarm switches are values set from
+ * outside: empty limits and both alarms off until then.
  */
 class ReadingEvaluator {
 public:
-    /** Collaborators and inputs, wired by the main window. */
+    /** Collaborators the evaluated reading goes on to. */
     struct Hooks {
-        /** Restart the trend chart (`BtNewClick`): the unit or the decimal point moved. */
-        std::function<void()> BtNewClick;
+        /** Restart the trend chart: the unit or the decimal point moved. */
+        std::function<void()> restartChart;
         /** Hand the reading to the reading log (`INDataToTable`); once per frame. */
         std::function<void()> INDataToTable;
         /**
@@ -47,18 +48,19 @@ public:
          * then add it to `Series2`.
          */
         std::function<void(double value)> addChartPoint;
-        /** Current texts of the limit fields `T1HI` and `T1LO`. */
-        std::function<QString()> T1HIText;
-        std::function<QString()> T1LOText;
-        /** Whether the alarm check boxes `SetMaxB` and `SetMinB` are checked. */
-        std::function<bool()> SetMaxBChecked;
-        std::function<bool()> SetMinBChecked;
     };
 
     ReadingEvaluator(ReadingState& reading, EvaluationState& evaluation, PanelModel& panel,
         const CountProfile& profile, EvaluationView& view);
 
     Hooks& hooks() { return hooks_; }
+
+    /** The limits mode frames are judged by, as the user typed them ("Pass" between them). */
+    void setHighLimitText(const QString& text) { highLimitText_ = text; }
+    void setLowLimitText(const QString& text) { lowLimitText_ = text; }
+    /** Whether a reading above HighAlarmLimit, or below LowAlarmLimit, sounds the alarm. */
+    void setHighAlarm(bool on) { highAlarm_ = on; }
+    void setLowAlarm(bool on) { lowAlarm_ = on; }
 
     /**
      * Whether a mode frame can be evaluated: its bar graph value converts
@@ -101,7 +103,6 @@ private:
     void alarm();
     void extremes(float resetMagnitude, const DecodedDisplay& display);
     void verdict(const DecodedDisplay& display);
-    QString hookText(const std::function<QString()>& hook) const;
 
     ReadingState& reading_;
     EvaluationState& evaluation_;
@@ -109,4 +110,8 @@ private:
     const CountProfile& profile_;
     EvaluationView& view_;
     Hooks hooks_;
+    QString highLimitText_;
+    QString lowLimitText_;
+    bool highAlarm_ = false;
+    bool lowAlarm_ = false;
 };

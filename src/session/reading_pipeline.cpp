@@ -25,7 +25,7 @@ ReadingPipeline::ReadingPipeline(const BuildVariant& variant, RecordSink& sink, 
 
     ReadingEvaluator::Hooks& h = evaluator_.hooks();
     h.INDataToTable = [this] { log_.INDataToTable(reading_); };
-    h.BtNewClick = [this] { chart_.BtNewClick(); };
+    h.restartChart = [this] { chart_.BtNewClick(); };
     h.chartPagingStep = [this] { chart_.pageAfterReading(); };
     h.addChartPoint = [this](double value) { chart_.addPoint(value); };
     h.setChartAxisRange = [this](double max, double min) { chart_.setValueRange(min, max); };
@@ -62,7 +62,7 @@ template <typename Decode> void ReadingPipeline::runGuarded(Decode&& decode)
 void ReadingPipeline::decodeModeFrame()
 {
     runGuarded([this] {
-        const bool dot = decimalPointIsDot_ && decimalPointIsDot_();
+        const bool dot = decimalPointIsDot_;
         if (const auto display = modeDecoder_.LcdDisplay40V(dot))
             evaluator_.evaluateModeFrame(*display);
     });

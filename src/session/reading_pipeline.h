@@ -28,9 +28,9 @@ class RecordSink;
  * value) and handed to the reading log, which writes rows into a sink and
  * points into the chart pager.
  *
- * The window and the headless logger both run their readings through this
- * object; each adds what only it has (widgets, output files) through the
- * evaluator's hooks and the sink.
+ * MeterSession runs every reading of the window and of the headless logger
+ * through this object; the window adds what only it shows (the beep, the
+ * chart widget) through the evaluator's hooks.
  */
 class ReadingPipeline : public QObject {
     Q_OBJECT
@@ -47,13 +47,17 @@ public:
 
     /** Received bytes, in order, to the variant's framer; dropped when the variant binds none. */
     void receive(const QByteArray& bytes);
-    /** Decodes the mode frame in FrameText and evaluates it (also called for USB frames). */
+    /** A mode frame's payload bytes from the USB cable, framed and decoded as the serial ones. */
+    void receiveUsbModeBurst(const QByteArray& payload) { framer_.UsbModeBurst(payload); }
+    /** A segment frame's payload bytes from the USB cable. */
+    void receiveUsbSegmentBurst(const QByteArray& payload) { framer_.UsbSegmentBurst(payload); }
+    /** Decodes the mode frame in FrameText and evaluates it. */
     void decodeModeFrame();
     /** Decodes the segment frame in FrameText and evaluates it. */
     void decodeSegmentFrame();
 
-    /** The decimal mark of value texts: "." when true, "," when false (the window's checksystem box). */
-    void setDecimalPointIsDot(std::function<bool()> isDot) { decimalPointIsDot_ = std::move(isDot); }
+    /** The decimal mark of value texts: "." when true, "," (the default) when false. */
+    void setDecimalPointIsDot(bool dot) { decimalPointIsDot_ = dot; }
     /**
      * Errors of the reading path (a closed or refusing table, an interval text
      * that does not convert) go here; the frame's handling ends and the next
@@ -95,6 +99,6 @@ private:
     ReadingEvaluator evaluator_ { reading_, evaluation_, panel_, profile_, view_ };
     ChartPager chart_;
     ReadingLog log_;
-    std::function<bool()> decimalPointIsDot_;
+    bool decimalPointIsDot_ = false;
     std::function<void(const QString&)> errorHandler_;
 };

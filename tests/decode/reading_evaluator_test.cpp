@@ -30,7 +30,7 @@ protected:
     ReadingEvaluatorTest()
     {
         auto& h = evaluator.hooks();
-        h.BtNewClick = [this] { calls << QStringLiteral("BtNewClick"); };
+        h.restartChart = [this] { calls << QStringLiteral("BtNewClick"); };
         h.INDataToTable = [this] {
             calls << QStringLiteral("INDataToTable");
             loggedChartValues.push_back(reading.ChartValue);
@@ -45,10 +45,15 @@ protected:
             calls << QStringLiteral("point");
             points.push_back(v);
         };
-        h.T1HIText = [this] { return high; };
-        h.T1LOText = [this] { return low; };
-        h.SetMaxBChecked = [this] { return setMaxB; };
-        h.SetMinBChecked = [this] { return setMinB; };
+    }
+
+    /** The fixture's limits and alarm switches, as the window's controls set them. */
+    void pushInputs()
+    {
+        evaluator.setHighLimitText(high);
+        evaluator.setLowLimitText(low);
+        evaluator.setHighAlarm(setMaxB);
+        evaluator.setLowAlarm(setMinB);
     }
 
     /** Write the reading state and panel points the way a decoder does; return the display. */
@@ -87,11 +92,13 @@ protected:
     bool mode(const Reading& r)
     {
         calls.clear();
+        pushInputs();
         return evaluator.evaluateModeFrame(prepare(r, false));
     }
     bool segment(const Reading& r)
     {
         calls.clear();
+        pushInputs();
         return evaluator.evaluateSegmentFrame(prepare(r, true));
     }
 
@@ -139,6 +146,7 @@ TEST_F(ReadingEvaluatorTest, ModeFrameChartValueAndAxis)
     // With two flags set the later one scales.
     DecodedDisplay d = prepare({ "1234", 1 }, false);
     d.P3 = true;
+    pushInputs();
     ASSERT_TRUE(evaluator.evaluateModeFrame(d));
     EXPECT_NEAR(reading.ChartValue, 123.4, 1e-9);
     EXPECT_EQ(axis, std::make_pair(410.0, -410.0));
@@ -411,6 +419,7 @@ TEST_F(ReadingEvaluatorTest, ModeFramesThroughTheEvaluation)
         calls.clear();
         reading.FrameText = QLatin1String(s.frame);
         const auto d = decoder.LcdDisplay40V(s.dot);
+        pushInputs();
         ASSERT_TRUE(d && evaluator.evaluateModeFrame(*d)) << s.frame;
         EXPECT_EQ(view.T1VALUE(), QLatin1String(s.valueText)) << s.frame;
         EXPECT_EQ(view.verdict(), s.verdict) << s.frame;

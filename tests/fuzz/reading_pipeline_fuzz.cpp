@@ -96,13 +96,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     QString high = text(in, 12), low = text(in, 12);
     bool alarmHigh = in.ConsumeBool(), alarmLow = in.ConsumeBool(), dot = in.ConsumeBool();
-    ReadingEvaluator::Hooks& hooks = pipeline.hooks();
-    hooks.T1HIText = [&] { return high; };
-    hooks.T1LOText = [&] { return low; };
-    hooks.SetMaxBChecked = [&] { return alarmHigh; };
-    hooks.SetMinBChecked = [&] { return alarmLow; };
-    hooks.beep = [] {};
-    pipeline.setDecimalPointIsDot([&] { return dot; });
+    ReadingEvaluator& evaluator = pipeline.evaluator();
+    evaluator.setHighLimitText(high);
+    evaluator.setLowLimitText(low);
+    evaluator.setHighAlarm(alarmHigh);
+    evaluator.setLowAlarm(alarmLow);
+    pipeline.hooks().beep = [] {};
+    pipeline.setDecimalPointIsDot(dot);
 
     ReadingLog& log = pipeline.log();
     const QDateTime start(QDate(2026, 12, 10), QTime(23, 59, 58), Qt::UTC);
@@ -133,6 +133,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             alarmHigh = in.ConsumeBool();
             alarmLow = in.ConsumeBool();
             dot = in.ConsumeBool();
+            evaluator.setHighLimitText(high);
+            evaluator.setLowLimitText(low);
+            evaluator.setHighAlarm(alarmHigh);
+            evaluator.setLowAlarm(alarmLow);
+            pipeline.setDecimalPointIsDot(dot);
             break;
         case 4:
             try {

@@ -1,10 +1,10 @@
 #include "link/hid/usb_cable_link.h"
 
 #include "base/variant_settings.h"
-#include "decode/reading_state.h"
 #include "link/hid/hid_device.h"
 #include "link/hid/hid_device_controller.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -14,15 +14,6 @@ const QString NotConnectedMessage
     = QStringLiteral("USB interface cable is not securely connected, please check and re-try.");
 const QString MeterSilentMessage
     = QStringLiteral("USB interface cable is securely connected, please check if the meter is ready.");
-
-// Characters at 0-based positions first, first + 2, ... of text, at most count of them.
-QString everyOther(const QString& text, int first, int count)
-{
-    QString out;
-    for (int i = first; i < text.size() && out.size() < count; i += 2)
-        out += text[i];
-    return out;
-}
 
 // The system's text for an error, without trailing blanks, control characters and full stops.
 QString errorMessageText(std::string text)
@@ -39,13 +30,10 @@ QString errorMessageText(std::string text)
 
 } // namespace
 
-UsbCableLink::UsbCableLink(HidPlatform& platform, const BuildVariant& variant, ReadingState& reading,
-    UsbLinkControls controls, QObject* parent)
+UsbCableLink::UsbCableLink(HidPlatform& platform, const BuildVariant& variant, QObject* parent)
     : QObject(parent)
     , platform_(platform)
     , variant_(variant)
-    , reading_(reading)
-    , controls_(std::move(controls))
     , report40V_([this](THidDevice* dev, uint8_t id, const uint8_t* data, uint16_t size) {
         HidReport40V(dev, id, data, size);
     })
@@ -53,20 +41,6 @@ UsbCableLink::UsbCableLink(HidPlatform& platform, const BuildVariant& variant, R
         HidReport20V(dev, id, data, size);
     })
 {
-    // Controls the window does not wire behave as absent: up, and silent.
-    if (!controls_.usbConDown)
-        controls_.usbConDown = [] { return false; };
-    if (!controls_.readBtnDown)
-        controls_.readBtnDown = [] { return false; };
-    if (!controls_.raiseUsbCon)
-        controls_.raiseUsbCon = [] {};
-    if (!controls_.raiseReadBtn)
-        controls_.raiseReadBtn = [] {};
-    if (!controls_.setReviewEnabled)
-        controls_.setReviewEnabled = [](bool) {};
-    if (!controls_.showInformation)
-        controls_.showInformation = [](const QString&) {};
-
     hidCtl_ = std::make_unique<THidDeviceController>(platform_);
     // The order matters: devices listed by the first change report get the
     // read-error handler assigned after it.
@@ -170,7 +144,7 @@ bool UsbCableLink::handlerAttached(const THidDevice* device) const
 void UsbCableLink::dropGoneDevices()
 {
     THidDevice* const selected = selectedLineDevice();
-    const bool connected = controls_.usbConDown() && handlerAttached(selected);
+    const bool connected = wanted_ && handlerAttached(selected);
     bool selectedGone = false;
     for (std::size_t i = devLines_.size(); i-- > 0;) {
         THidDevice* device = devLines_[i].device.get();
@@ -194,8 +168,8 @@ void UsbCableLink::HidCtlDeviceChange()
 {
     // The hidden Read button is only ever up; should it be down, a change
     // detaches its handler as it always did.
-    if (controls_.readBtnDown()) {
-        controls_.raiseReadBtn();
+    if (segmentReading_) {
+        stopSegmentReading();
         ReadBtnClick();
     }
     // Only devices that went away are released and only new ones claimed:
@@ -203,8 +177,8 @@ void UsbCableLink::HidCtlDeviceChange()
     dropGoneDevices();
     hidCtl_->EnumerateDevices();
 
-    if (waitingForCable_ && !controls_.usbConDown())
-        stopWaiting(); // "USB Connect" was raised meanwhile, by "COM Connect"
+    if (waitingForCable_ && !wanted_)
+        stopWaiting(); // let go meanwhile, by "COM Connect"
     if (devSelected_ < 0 && waitingForCable_) {
         const int row = lineOfLostCable();
         if (row >= 0)
@@ -272,7 +246,7 @@ void UsbCableLink::takeUpCable(int row)
 void UsbCableLink::forgetUnfinishedFrame()
 {
     usbFrameOpen_ = false;
-    usbPayloadHex_.clear();
+    usbPayload_.clear();
 }
 
 void UsbCableLink::attachVariantHandler(THidDevice* device)
@@ -354,8 +328,8 @@ void UsbCableLink::SetFeatureClick()
     selectedHidDevice_ = nullptr;
     THidDevice* device = selectedLineDevice();
     if (!device) {
-        controls_.showInformation(NotConnectedMessage);
-        controls_.raiseUsbCon();
+        emit information(NotConnectedMessage);
+        giveUp();
         return;
     }
     selectedHidDevice_ = device;
@@ -370,19 +344,43 @@ void UsbCableLink::ReadBtnClick()
         return;
     selectedHidDevice_ = device;
     if (!device->FullAccess()) {
-        controls_.raiseReadBtn();
+        stopSegmentReading();
         return;
     }
-    device->SetReportHandler(controls_.readBtnDown() ? report20V_ : THidDataEvent {});
+    device->SetReportHandler(segmentReading_ ? report20V_ : THidDataEvent {});
 }
 
-void UsbCableLink::USBConClick()
+void UsbCableLink::start()
 {
-    if (waitingForCable_ && !controls_.usbConDown()) {
+    wanted_ = true;
+    connectOrDisconnect();
+}
+
+void UsbCableLink::stop()
+{
+    wanted_ = false;
+    connectOrDisconnect();
+}
+
+void UsbCableLink::giveUp()
+{
+    wanted_ = false;
+    emit gaveUp();
+}
+
+void UsbCableLink::stopSegmentReading()
+{
+    segmentReading_ = false;
+    emit segmentReadingStopped();
+}
+
+void UsbCableLink::connectOrDisconnect()
+{
+    if (waitingForCable_ && !wanted_) {
         // Raised while the cable is away: stop waiting and return to the
         // stopped state, with nothing to configure.
         stopWaiting();
-        controls_.setReviewEnabled(true);
+        emit runningChanged(false);
         return;
     }
     ReadBtnClick();
@@ -394,16 +392,16 @@ void UsbCableLink::USBConClick()
         return;
     selectedHidDevice_ = device;
     if (!device->FullAccess()) {
-        controls_.raiseUsbCon(); // configureCable has said why
+        giveUp(); // configureCable has said why
         return;
     }
-    if (controls_.usbConDown()) {
-        controls_.setReviewEnabled(false);
+    if (wanted_) {
+        emit runningChanged(true);
         // A frame begun before the last stop is stale: never finish it with new reports.
         forgetUnfinishedFrame();
         attachVariantHandler(device);
     } else {
-        controls_.setReviewEnabled(true);
+        emit runningChanged(false);
         device->SetReportHandler({});
     }
 }
@@ -413,10 +411,10 @@ void UsbCableLink::ConTimerUsbStep()
     if (usbIdleReports_ < IdleReportLimit)
         return;
     usbIdleReports_ = 0;
-    controls_.raiseUsbCon();
+    giveUp();
     if (selectedHidDevice_)
         selectedHidDevice_->SetReportHandler({});
-    controls_.showInformation(MeterSilentMessage);
+    emit information(MeterSilentMessage);
 }
 
 QString UsbCableLink::InfoText() const
@@ -444,8 +442,9 @@ bool UsbCableLink::gatherReport(uint8_t ReportID, const uint8_t* Data, uint16_t 
         if (c >= QLatin1Char('1') && c <= QLatin1Char('9')) {
             usbIdleReports_ = 0;
             usbFrameOpen_ = true;
-            for (int k = 1; k <= c.digitValue(); ++k)
-                usbPayloadHex_ += trace.mid(3 * k + 6, 2);
+            // A count beyond the report takes what the report has.
+            for (int k = 1; k <= c.digitValue() && k < Size; ++k)
+                usbPayload_ += char(Data[k]);
             addHistory(trace);
             return false;
         }
@@ -457,28 +456,12 @@ bool UsbCableLink::gatherReport(uint8_t ReportID, const uint8_t* Data, uint16_t 
 
 void UsbCableLink::HidReport40V(THidDevice*, uint8_t ReportID, const uint8_t* Data, uint16_t Size)
 {
-    if (!gatherReport(ReportID, Data, Size))
-        return;
-    // Low digits of payload bytes 1 to 11; the LF's "A" goes first, as the serial framer lays it out.
-    const QString low = everyOther(usbPayloadHex_, 1, 11);
-    usbPayloadHex_.clear();
-    reading_.FrameText = low.mid(10, 1) + low.left(10);
-    usbText_ = reading_.FrameText;
-    emit usbTextChanged(usbText_);
-    if (reading_.FrameText.size() >= 11 && reading_.FrameText[0] == QLatin1Char('A')
-        && reading_.FrameText[10] == QLatin1Char('D') && controls_.modeFrameComplete)
-        controls_.modeFrameComplete();
+    if (gatherReport(ReportID, Data, Size))
+        emit modeBurst(std::exchange(usbPayload_, QByteArray()));
 }
 
 void UsbCableLink::HidReport20V(THidDevice*, uint8_t ReportID, const uint8_t* Data, uint16_t Size)
 {
-    if (!gatherReport(ReportID, Data, Size))
-        return;
-    const QString high = everyOther(usbPayloadHex_, 0, 14);
-    reading_.FrameText = everyOther(usbPayloadHex_, 1, 14);
-    usbPayloadHex_.clear();
-    usbText_ = reading_.FrameText;
-    emit usbTextChanged(usbText_);
-    if (high == QLatin1String("123456789ABCDE") && controls_.segmentFrameComplete)
-        controls_.segmentFrameComplete();
+    if (gatherReport(ReportID, Data, Size))
+        emit segmentBurst(std::exchange(usbPayload_, QByteArray()));
 }

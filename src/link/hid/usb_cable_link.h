@@ -4,6 +4,7 @@
 #include "link/hid/hid_handler.h"
 #include "link/hid/hid_platform.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -15,36 +16,22 @@
 
 class THidDevice;
 class THidDeviceController;
-struct ReadingState;
 
 /**
- * What the USB cable link needs of the window: the state of its toggle
- * buttons, the review buttons it locks while connected, a modal information
- * message, and the frame decoders it feeds.
- */
-struct UsbLinkControls {
-    std::function<bool()> usbConDown; ///< whether "USB Connect" is down
-    std::function<void()> raiseUsbCon; ///< set "USB Connect" up without its click handler
-    std::function<bool()> readBtnDown; ///< whether the hidden "Read" button is down
-    std::function<void()> raiseReadBtn; ///< set "Read" up without its click handler
-    std::function<void(bool)> setReviewEnabled; ///< enable or disable the eight review buttons
-    std::function<void(const QString&)> showInformation; ///< modal message with an OK button
-    std::function<void()> modeFrameComplete; ///< FrameText holds a mode frame: LcdDisplay40V
-    std::function<void()> segmentFrameComplete; ///< FrameText holds a segment frame: LcdDisplay20V
-};
-
-/**
- * The window's side of the meter's USB cable: lists the HID devices through
+ * The meter's USB cable as a transport: lists the HID devices through
  * the controller `HidCtl`, picks the cable named "USB to Serial", configures
  * its line speed with a feature report, unwraps the meter's bytes from the
- * cable's input reports into frames for the decoders, keeps a history of
+ * cable's input reports and hands them on a burst at a time (the bytes of
+ * the reports between two reports without payload), keeps a history of
  * device events and reports, and gives up a cable that brings no meter data.
  *
- * A device change touches only the devices that came or went, so a mouse
- * plugged in beside the cable leaves a running link alone. When the cable in
- * use goes away while "USB Connect" is down, the link waits for the same
- * cable (vendor and product ids, product text, and serial number where it
- * has one) and takes it up again by itself.
+ * start() and stop() are "USB Connect" going down and up; the link tells
+ * through gaveUp() when it stops by itself. A device change touches only the
+ * devices that came or went, so a mouse plugged in beside the cable leaves a
+ * running link alone. When the cable in use goes away while started, the
+ * link tells cableLost(), waits for the same cable (vendor and product ids,
+ * product text, and serial number where it has one), takes it up again by
+ * itself and tells cableRestored().
  *
  * Runs on the UI thread only. Owns the controller and every device it
  * claimed; destroying the link stops all readers before anything they use
@@ -62,8 +49,7 @@ public:
      * Creates `HidCtl` on @p platform, binds its events and lists the present
      * devices. Throws EControllerError when another controller exists.
      */
-    UsbCableLink(HidPlatform& platform, const BuildVariant& variant, ReadingState& reading,
-        UsbLinkControls controls, QObject* parent = nullptr);
+    UsbCableLink(HidPlatform& platform, const BuildVariant& variant, QObject* parent = nullptr);
     ~UsbCableLink() override;
 
     /** Product string the meter's cable is picked by: "USB to Serial". */
@@ -77,8 +63,21 @@ public:
     /** What to tell when @p device refused its feature report. */
     QString featureProblemText(THidDevice* device) const;
 
-    // Window commands.
-    void USBConClick();
+    /** Takes up the selected cable: configures it and reads it ("USB Connect" down). */
+    void start();
+    /** Lets the cable go: its reports are no longer read ("USB Connect" up). */
+    void stop();
+    /**
+     * No longer counts as started, touching nothing: "USB Connect" was raised
+     * by another connect command, which does not stop the cable's reader.
+     */
+    void letGo() { wanted_ = false; }
+    /** Whether the link was started and has not stopped since. */
+    bool started() const { return wanted_; }
+    /** Whether the hidden "Read" button is down: ReadBtnClick reads segment frames. */
+    void setSegmentReading(bool on) { segmentReading_ = on; }
+
+    // Commands of the window's hidden cable controls.
     void SetFeatureClick();
     void ReadBtnClick();
     void ClearBtnClick();
@@ -108,8 +107,6 @@ public:
     /** `HistoryListBox`. */
     const QStringList& HistoryLines() const { return history_; }
     int HistorySelected() const { return history_.size() - 1; }
-    /** `USBtxt`: frame text of the last USB frame. */
-    const QString& USBtxt() const { return usbText_; }
 
     THidDevice* SelectedHidDevice() const { return selectedHidDevice_; }
     /** Whether the cable in use went away with "USB Connect" down, and is waited for. */
@@ -118,7 +115,8 @@ public:
     QDateTime CableLostAt() const { return cableLostAt_; }
     int UsbIdleReports() const { return usbIdleReports_; }
     bool UsbFrameOpen() const { return usbFrameOpen_; }
-    const QString& UsbPayloadHex() const { return usbPayloadHex_; }
+    /** Payload bytes of the burst under way. */
+    const QByteArray& UsbPayload() const { return usbPayload_; }
     /** Handlers as attached to devices, for comparing. */
     const THidDataEvent& report40VHandler() const { return report40V_; }
     const THidDataEvent& report20VHandler() const { return report20V_; }
@@ -130,14 +128,24 @@ signals:
     void historyLineAdded(const QString& line);
     /** The history was emptied. */
     void historyCleared();
-    /** `USBtxt` got a new frame text. */
-    void usbTextChanged(const QString& text);
+    /** A burst ended at a report without payload, under the mode-frame handler. */
+    void modeBurst(const QByteArray& payload);
+    /** A burst ended at a report without payload, under the segment-frame handler. */
+    void segmentBurst(const QByteArray& payload);
     /** The cable in use went away while "USB Connect" was down; the link waits for it. */
     void cableLost(const QDateTime& when);
     /** The cable came back and was configured and attached again. */
     void cableRestored(const QDateTime& when);
     /** Waiting for the cable ended without it: "USB Connect" went up. */
     void waitingCancelled();
+    /** The cable was taken up by start() (true) or let go by stop() (false). */
+    void runningChanged(bool running);
+    /** The link stopped by itself (no cable, no access, a silent meter): "USB Connect" goes up. */
+    void gaveUp();
+    /** Segment reading stopped by itself: the hidden "Read" button goes up. */
+    void segmentReadingStopped();
+    /** A message the user must confirm: no cable, a meter that sends nothing. */
+    void information(const QString& text);
     /**
      * Something the user must hear about without being held up: a cable that
      * cannot be opened, a refused feature report.
@@ -151,7 +159,7 @@ private:
     };
 
     void addHistory(const QString& line);
-    /** Common start of both report handlers; true when the report ended an open frame. */
+    /** Common start of both report handlers; true when the report ended an open burst. */
     bool gatherReport(uint8_t ReportID, const uint8_t* Data, uint16_t Size);
     THidDevice* selectedLineDevice() const;
     int rowOf(const THidDevice* device) const;
@@ -165,16 +173,18 @@ private:
     bool configureCable(THidDevice* device);
     void attachVariantHandler(THidDevice* device);
     void forgetUnfinishedFrame();
+    void connectOrDisconnect();
+    void giveUp();
+    void stopSegmentReading();
 
     HidPlatform& platform_;
     const BuildVariant variant_;
-    ReadingState& reading_;
-    UsbLinkControls controls_;
+    bool wanted_ = false; ///< started: "USB Connect" is down
+    bool segmentReading_ = false; ///< the hidden "Read" button is down
 
     std::vector<DevLine> devLines_;
     int devSelected_ = -1;
     QStringList history_;
-    QString usbText_;
 
     THidDevice* selectedHidDevice_ = nullptr;
     bool waitingForCable_ = false;
@@ -184,7 +194,7 @@ private:
     QDateTime cableLostAt_;
     int usbIdleReports_ = 0;
     bool usbFrameOpen_ = false;
-    QString usbPayloadHex_;
+    QByteArray usbPayload_;
 
     THidDataEvent report40V_;
     THidDataEvent report20V_;

@@ -1,6 +1,5 @@
 // The Linux HID layer on what needs no hardware: report descriptors, sysfs
 // and udev properties from fixture folders, and a machine without devices.
-#include "decode/reading_state.h"
 #include "link/hid/hid_report_descriptor.h"
 #include "link/hid/hid_sysfs_info.h"
 #include "link/hid/linux_hid_handle.h"
@@ -164,11 +163,9 @@ TEST(LinuxHidPlatformTest, StartsWithoutDevicesOrHotPlugSupport)
 {
     LinuxHidPlatform platform;
     const std::size_t present = platform.enumerateInterfaces().size();
-    ReadingState reading;
     QStringList messages;
-    UsbLinkControls controls;
-    controls.showInformation = [&](const QString& text) { messages << text; };
-    UsbCableLink link(platform, BuildVariant::shipped(), reading, controls);
+    UsbCableLink link(platform, BuildVariant::shipped());
+    QObject::connect(&link, &UsbCableLink::information, [&](const QString& text) { messages << text; });
     EXPECT_LE(std::size_t(link.DevListLines().size()), present);
     EXPECT_TRUE(messages.isEmpty());
     if (!QDir(QStringLiteral("/dev")).entryList({ QStringLiteral("hidraw*") }, QDir::System).isEmpty())

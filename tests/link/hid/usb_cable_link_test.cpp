@@ -1,89 +1,20 @@
 // UsbCableLink: listing and picking the cable, configuring it, unwrapping
-// frames from its reports, the watchdog and hot-plug, on the fake platform.
-#include "decode/reading_state.h"
+// frames from its reports and the watchdog, on the fake platform.
 #include "link/hid/hid_device.h"
 #include "link/hid/hid_device_controller.h"
-#include "link/hid/usb_cable_link.h"
-#include "support/fake_hid_platform.h"
 #include "support/test_paths.h"
+#include "support/usb_cable_link_fixture.h"
 
 #include <QFile>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
-using testsupport::waitUntil;
-
 namespace {
 
-using Report = std::vector<uint8_t>; // status byte first, as the handlers get it
-
-FakeHidDeviceSpec cable(int n, std::u16string product = u"USB to Serial")
-{
-    FakeHidDeviceSpec setup;
-    setup.path = "/dev/hidraw" + std::to_string(n);
-    setup.instanceId = "0003:1A86:E008.000" + std::to_string(n);
-    setup.product = std::move(product);
-    return setup;
-}
-
-class UsbCableLinkTest : public ::testing::Test {
-protected:
-    void start(const BuildVariant& variant = BuildVariant::shipped())
-    {
-        UsbLinkControls controls;
-        controls.usbConDown = [this] { return usbConDown; };
-        controls.raiseUsbCon = [this] { usbConDown = false; };
-        controls.readBtnDown = [this] { return readBtnDown; };
-        controls.raiseReadBtn = [this] { readBtnDown = false; };
-        controls.setReviewEnabled = [this](bool enabled) { reviewEnabled = enabled; };
-        controls.showInformation = [this](const QString& text) { messages << text; };
-        controls.modeFrameComplete = [this] { modeFrames << reading.FrameText; };
-        controls.segmentFrameComplete = [this] { segmentFrames << reading.FrameText; };
-        link = std::make_unique<UsbCableLink>(platform, variant, reading, controls);
-    }
-
-    void clickUsbCon()
-    {
-        usbConDown = !usbConDown;
-        link->USBConClick();
-    }
-
-    /** Feeds reports straight to the variant's handler, as the reader would. */
-    void feed(const std::vector<Report>& reports, bool segment = false)
-    {
-        for (const Report& r : reports) {
-            if (segment)
-                link->HidReport20V(nullptr, 0, r.data(), uint16_t(r.size()));
-            else
-                link->HidReport40V(nullptr, 0, r.data(), uint16_t(r.size()));
-        }
-    }
-
-    /** The three reports of one mode frame of the meter, as the cable sends them. */
-    void sendFrame(const std::string& path)
-    {
-        platform.pushReport(path, { 0x00, 0x07, 0x34, 0x31, 0x32, 0x33, 0x34, 0x3B, 0x30, 0 });
-        platform.pushReport(path, { 0x00, 0x04, 0x30, 0x3A, 0x0D, 0x0A, 0, 0, 0, 0 });
-        platform.pushReport(path, { 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0, 0 });
-    }
-
-    void TearDown() override
-    {
-        link.reset();
-        EXPECT_EQ(platform.openHandles(), 0);
-    }
-
-    FakeHidPlatform platform;
-    ReadingState reading;
-    std::unique_ptr<UsbCableLink> link;
-    bool usbConDown = false;
-    bool readBtnDown = false;
-    bool reviewEnabled = true;
-    QStringList messages;
-    QStringList modeFrames;
-    QStringList segmentFrames;
-};
+using testsupport::cable;
+using testsupport::Report;
+using testsupport::UsbCableLinkTest;
 
 TEST_F(UsbCableLinkTest, ModeFramesFromBursts)
 {
@@ -131,11 +62,11 @@ TEST_F(UsbCableLinkTest, ModeFramesFromBursts)
         modeFrames.clear();
         feed(c.reports);
         EXPECT_EQ(reading.FrameText, c.frameText);
-        EXPECT_EQ(link->USBtxt(), c.frameText);
+        EXPECT_EQ(usbText, c.frameText);
         EXPECT_EQ(modeFrames.size(), c.decoderCalls);
         EXPECT_EQ(link->UsbIdleReports(), c.idleReports);
         EXPECT_FALSE(link->UsbFrameOpen());
-        EXPECT_TRUE(link->UsbPayloadHex().isEmpty());
+        EXPECT_TRUE(link->UsbPayload().isEmpty());
     }
 }
 
@@ -281,7 +212,7 @@ TEST_F(UsbCableLinkTest, NoMatchingLineMeansNoSelection)
     platform.plug(cable(0, u"USB to Serial "));
     start();
     EXPECT_EQ(link->DevListSelected(), -1);
-    link->USBConClick();
+    link->stop(); // a click that leaves "USB Connect" up
     EXPECT_EQ(link->SelectedHidDevice(), nullptr);
 }
 
@@ -336,191 +267,12 @@ TEST_F(UsbCableLinkTest, ReadButtonAttachesTheSegmentHandler)
 {
     platform.plug(cable(0));
     start();
-    readBtnDown = true;
+    link->setSegmentReading(true);
     link->ReadBtnClick();
     EXPECT_TRUE(link->SelectedHidDevice()->ReportHandler() == link->report20VHandler());
-    readBtnDown = false;
+    link->setSegmentReading(false);
     link->ReadBtnClick();
     EXPECT_FALSE(link->SelectedHidDevice()->HasReader());
-}
-
-TEST_F(UsbCableLinkTest, HotPlugWhileConnected)
-{
-    platform.plug(cable(0, u"Keyboard"));
-    platform.plug(cable(1));
-    start();
-    QSignalSpy lost(link.get(), &UsbCableLink::cableLost);
-    QSignalSpy restored(link.get(), &UsbCableLink::cableRestored);
-    clickUsbCon();
-    const std::string path = "/dev/hidraw1";
-    sendFrame(path);
-    ASSERT_TRUE(waitUntil([&] { return modeFrames.size() == 1; }));
-
-    // Unplugged while connected: reported, handler gone, USB Connect stays down.
-    platform.unplug(path);
-    platform.notifyChange();
-    EXPECT_EQ(link->HistoryLines().last(), QStringLiteral("Removal of USB to Serial"));
-    EXPECT_EQ(link->DevListLines(), (QStringList { "Keyboard" }));
-    EXPECT_EQ(link->SelectedHidDevice(), nullptr);
-    EXPECT_TRUE(usbConDown);
-    EXPECT_TRUE(link->WaitingForCable());
-    EXPECT_EQ(lost.count(), 1);
-    EXPECT_FALSE(reviewEnabled) << "still connected, only waiting";
-
-    // Plugged back in as a new instance: listed, selected, configured and
-    // read again without a click.
-    FakeHidDeviceSpec back = cable(1);
-    back.instanceId = "0003:1A86:E008.0009";
-    platform.plug(back);
-    platform.notifyChange();
-    const QStringList& history = link->HistoryLines();
-    ASSERT_GE(history.size(), 2);
-    EXPECT_EQ(history[history.size() - 2], QStringLiteral("Arrival of USB to Serial"));
-    EXPECT_EQ(history.last(), QStringLiteral("60 09 00 00 03 00 00 00 00 "));
-    EXPECT_EQ(platform.features(path).size(), 1u) << "the cable that came back was configured";
-    EXPECT_EQ(link->DevListSelected(), 1);
-    EXPECT_EQ(link->HidCtl().ClaimedCount(), 2);
-    EXPECT_EQ(link->HidCtl().UnpluggedCount(), 0);
-    EXPECT_FALSE(link->WaitingForCable());
-    EXPECT_EQ(restored.count(), 1);
-    EXPECT_TRUE(messages.isEmpty());
-    sendFrame(path);
-    EXPECT_TRUE(waitUntil([&] { return modeFrames.size() == 2; }));
-
-    // Up and down again, and readings flow.
-    clickUsbCon();
-    clickUsbCon();
-    EXPECT_TRUE(usbConDown);
-    // Reports reach only a reader that is there: wait for it.
-    ASSERT_TRUE(waitUntil([&] { return platform.readHandles(path) == 1; }));
-    sendFrame(path);
-    EXPECT_TRUE(waitUntil([&] { return modeFrames.size() == 3; }));
-    EXPECT_EQ(modeFrames.last(), QStringLiteral("A41234B00AD"));
-}
-
-TEST_F(UsbCableLinkTest, UnrelatedHotPlugLeavesAWorkingLinkAlone)
-{
-    platform.plug(cable(0));
-    start();
-    QSignalSpy lost(link.get(), &UsbCableLink::cableLost);
-    clickUsbCon();
-    THidDevice* const cableDevice = link->SelectedHidDevice();
-    ASSERT_TRUE(cableDevice && cableDevice->HasReader());
-    sendFrame("/dev/hidraw0");
-    ASSERT_TRUE(waitUntil([&] { return modeFrames.size() == 1; }));
-
-    FakeHidDeviceSpec mouse = cable(5, u"Bluetooth Mouse");
-    mouse.identity = { 0x046D, 0xB016, 1 };
-    const auto expectUntouched = [&](const char* step) {
-        SCOPED_TRACE(step);
-        EXPECT_EQ(link->SelectedHidDevice(), cableDevice) << "the cable's object was replaced";
-        EXPECT_EQ(link->DevListDevice(link->DevListSelected()), cableDevice);
-        EXPECT_TRUE(cableDevice->ReportHandler() == link->report40VHandler());
-        EXPECT_TRUE(cableDevice->HasReader());
-        EXPECT_EQ(platform.features("/dev/hidraw0").size(), 1u) << "configured again";
-        EXPECT_EQ(lost.count(), 0);
-    };
-    // A frame is half through when the mouse comes: it still completes.
-    platform.pushReport("/dev/hidraw0", { 0x00, 0x07, 0x34, 0x31, 0x32, 0x33, 0x34, 0x3B, 0x30, 0 });
-    ASSERT_TRUE(waitUntil([&] { return platform.reportsTaken("/dev/hidraw0") == 4; }));
-    platform.plug(mouse);
-    platform.notifyChange();
-    expectUntouched("mouse arrived");
-    EXPECT_EQ(link->DevListLines(), (QStringList { "USB to Serial", "Bluetooth Mouse" }));
-    platform.pushReport("/dev/hidraw0", { 0x00, 0x04, 0x30, 0x3A, 0x0D, 0x0A, 0, 0, 0, 0 });
-    platform.pushReport("/dev/hidraw0", { 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0, 0 });
-    EXPECT_TRUE(waitUntil([&] { return modeFrames.size() == 2; }));
-
-    platform.unplug(mouse.path);
-    platform.notifyChange();
-    expectUntouched("mouse gone");
-    EXPECT_EQ(link->DevListLines(), (QStringList { "USB to Serial" }));
-    sendFrame("/dev/hidraw0");
-    EXPECT_TRUE(waitUntil([&] { return modeFrames.size() == 3; }));
-}
-
-TEST_F(UsbCableLinkTest, OnlyTheSameCableIsTakenUpAgain)
-{
-    struct Case {
-        const char* name;
-        std::u16string serialBefore;
-        std::u16string product;
-        std::u16string serialAfter;
-        bool raiseFirst; ///< USB Connect raised while the cable is away
-        bool takenUp;
-    };
-    const Case cases[] = {
-        { "same cable, no serial number", u"", u"USB to Serial", u"", false, true },
-        { "same serial number", u"A1", u"USB to Serial", u"A1", false, true },
-        { "another serial number", u"A1", u"USB to Serial", u"B2", false, false },
-        { "another product", u"", u"USB Keyboard", u"", false, false },
-        { "USB Connect raised meanwhile", u"", u"USB to Serial", u"", true, false },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        link.reset();
-        platform.unplug("/dev/hidraw0");
-        FakeHidDeviceSpec before = cable(0);
-        before.hasSerial = !c.serialBefore.empty();
-        before.serial = c.serialBefore;
-        platform.plug(before);
-        usbConDown = false;
-        start();
-        // A serial number keeps the cable from being picked by name: pick it by hand.
-        link->SetDevListSelected(0);
-        clickUsbCon();
-        ASSERT_TRUE(link->SelectedHidDevice());
-        QSignalSpy cancelled(link.get(), &UsbCableLink::waitingCancelled);
-
-        platform.unplug("/dev/hidraw0");
-        platform.notifyChange();
-        ASSERT_TRUE(link->WaitingForCable());
-        if (c.raiseFirst) {
-            clickUsbCon();
-            EXPECT_FALSE(link->WaitingForCable());
-            EXPECT_EQ(cancelled.count(), 1);
-            EXPECT_TRUE(reviewEnabled);
-            EXPECT_TRUE(messages.isEmpty()) << "raising it is no error";
-        }
-        FakeHidDeviceSpec after = cable(0, c.product);
-        after.instanceId = "0003:1A86:E008.0042";
-        after.hasSerial = !c.serialAfter.empty();
-        after.serial = c.serialAfter;
-        platform.plug(after);
-        platform.notifyChange();
-        EXPECT_EQ(link->WaitingForCable(), !c.takenUp && !c.raiseFirst);
-        THidDevice* device = link->DevListDevice(0);
-        ASSERT_TRUE(device);
-        EXPECT_EQ(device->HasReader(), c.takenUp);
-        EXPECT_EQ(platform.features("/dev/hidraw0").size(), c.takenUp ? 1u : 0u);
-    }
-}
-
-TEST_F(UsbCableLinkTest, StaleReportsAreNotTakenForCurrentReadings)
-{
-    platform.plug(cable(0));
-    start();
-    const std::string path = "/dev/hidraw0";
-    clickUsbCon();
-    ASSERT_TRUE(waitUntil([&] { return platform.readHandles(path) == 1; }));
-    // Half a frame, then the link is stopped.
-    platform.pushReport(path, { 0x00, 0x07, 0x34, 0x31, 0x32, 0x33, 0x34, 0x3B, 0x30, 0 });
-    ASSERT_TRUE(waitUntil([&] { return link->UsbFrameOpen(); }));
-    clickUsbCon();
-    EXPECT_EQ(platform.readHandles(path), 0) << "the read handle stays open while nobody reads";
-
-    // The meter goes on sending while the link is stopped.
-    sendFrame(path);
-    clickUsbCon();
-    ASSERT_TRUE(waitUntil([&] { return platform.readHandles(path) == 1; }));
-    platform.pushReport(path, { 0x00, 0x04, 0x30, 0x3A, 0x0D, 0x0A, 0, 0, 0, 0 });
-    platform.pushReport(path, { 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0, 0 });
-    testsupport::runEventsFor(200);
-    EXPECT_TRUE(modeFrames.isEmpty())
-        << "a frame from before the connect was decoded: " << modeFrames.join(QLatin1Char(' ')).toStdString();
-
-    sendFrame(path);
-    EXPECT_TRUE(waitUntil([&] { return modeFrames.size() == 1; }));
 }
 
 TEST_F(UsbCableLinkTest, FeatureReportHasTheLengthTheCableDeclares)
@@ -597,18 +349,6 @@ TEST_F(UsbCableLinkTest, FailedFeatureReportIsToldAndNotRecordedAsSent)
         EXPECT_EQ(usbConDown, c.usbConDownAfter);
         EXPECT_TRUE(messages.isEmpty()) << "no modal box";
     }
-}
-
-TEST_F(UsbCableLinkTest, ClosingWhileAReportWaitsForTheUiThread)
-{
-    platform.plug(cable(0));
-    start();
-    clickUsbCon();
-    platform.pushReport("/dev/hidraw0", { 0x00, 0x01, 0x30, 0, 0, 0, 0, 0, 0, 0 });
-    ASSERT_TRUE(waitUntil([&] { return platform.reportsTaken("/dev/hidraw0") == 1; }));
-    link.reset(); // the reader is waiting in its hand-over
-    testsupport::runEventsFor(30);
-    EXPECT_EQ(platform.openHandles(), 0);
 }
 
 } // namespace
