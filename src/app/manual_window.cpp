@@ -34,6 +34,7 @@ ManualWindow::ManualWindow(QWidget* parent)
 
 QString ManualWindow::readme()
 {
+    Q_INIT_RESOURCE(manual);
     QFile file(QStringLiteral(":/manual/README.md"));
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("# Manual\n\nThe manual is missing from this build.");
