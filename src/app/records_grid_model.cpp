@@ -12,6 +12,7 @@ RecordsGridModel::RecordsGridModel(QAbstractItemModel* source, QObject* parent)
     connect(source, &QAbstractItemModel::rowsInserted, this, &RecordsGridModel::onSourceRowsInserted);
     connect(source, &QAbstractItemModel::modelReset, this, &RecordsGridModel::onSourceReset);
     shown_ = shownRows();
+    atEnd_ = first_ >= lastFirstRow();
     learnColumns();
 }
 
@@ -146,8 +147,10 @@ void RecordsGridModel::setWindowSize(int rows)
     if (rows == size_)
         return;
     size_ = rows;
-    // A taller window shows rows from further up when it would run past the end.
-    const int first = std::min(first_, lastFirstRow());
+    // A taller window shows rows from further up when it would run past the
+    // end; a window that showed the end goes on showing it.
+    const int first = atEnd_ ? lastFirstRow() : std::min(first_, lastFirstRow());
+    atEnd_ = first >= lastFirstRow();
     if (first != first_) {
         first_ = first;
         if (shown_ > 0)
@@ -175,6 +178,7 @@ void RecordsGridModel::fitShownRows()
 void RecordsGridModel::setFirstRow(int row)
 {
     row = std::clamp(row, 0, lastFirstRow());
+    atEnd_ = row >= lastFirstRow();
     if (row == first_)
         return;
     first_ = row;
@@ -190,13 +194,14 @@ void RecordsGridModel::setFirstRow(int row)
 
 void RecordsGridModel::onSourceRowsInserted()
 {
-    if (followsNewRows_) {
+    if (followsNewRows_ && atEnd_) {
         const int before = first_;
         setFirstRow(lastFirstRow());
         if (first_ != before)
             return;
     }
     fitShownRows();
+    atEnd_ = first_ >= lastFirstRow();
     emit windowChanged();
 }
 
@@ -204,6 +209,7 @@ void RecordsGridModel::onSourceReset()
 {
     beginResetModel();
     first_ = 0;
+    atEnd_ = first_ >= lastFirstRow();
     shown_ = shownRows();
     learnColumns();
     endResetModel();

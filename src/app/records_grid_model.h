@@ -55,9 +55,13 @@ public:
     /**
      * While set, rows appended to the table move the window on at once, so
      * the newest row shows at its bottom: the rows shown change their
-     * contents, none is inserted or removed.
+     * contents, none is inserted or removed. Only while the window shows the
+     * table's end: a window moved back holds its rows, and moved to the end
+     * again it follows again.
      */
     void setFollowsNewRows(bool follow) { followsNewRows_ = follow; }
+    /** Whether the window shows the last row of the table (always so while the table fits). */
+    bool showsTableEnd() const { return atEnd_; }
 
 signals:
     /** The window moved, grew or shrank, or the table's row count changed. */
@@ -79,6 +83,7 @@ private:
     int size_ = 1;
     int shown_ = 0; ///< rows the views have been told of
     bool followsNewRows_ = false;
+    bool atEnd_ = true; ///< the window showed the table's end when it last moved
     std::vector<ColumnKind> kinds_;
     // Asked for at every cell painted: made once.
     const QFont valueFont_ = valueFont();

@@ -166,6 +166,7 @@ TFCOMM::TFCOMM(const BuildVariant& variant, std::unique_ptr<MessageAsker> asker,
     connect(BitBtn1, &QPushButton::clicked, this, &TFCOMM::BitBtn1Click);
     connect(BtExit, &QPushButton::clicked, this, &TFCOMM::BtExit1Click);
     connect(Exit1, &QAction::triggered, this, &TFCOMM::BtExit1Click);
+    addDesktopConventions();
 
     setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
     FormResize();
@@ -478,7 +479,11 @@ void TFCOMM::setUpRecordsGrid()
     shown->setFollowsNewRows(true);
     DBGrid1->setRecordsModel(shown);
     gridColumns_ = new RecordsGridColumns(DBGrid1, T20VDB, this);
-    auto follow = [this] { DBGrid1->showTableRow(Data1->rowCount() - 1); };
+    // The newest row is shown and selected only while the user stays at the grid's end.
+    auto follow = [this, shown] {
+        if (shown->showsTableEnd())
+            DBGrid1->showTableRow(Data1->rowCount() - 1);
+    };
     connect(T20VDB, &RecordsTable::rowsAppended, this, follow);
     connect(T20VDB, &RecordsTable::tableReset, gridColumns_, &RecordsGridColumns::reset);
     connect(shown, &RecordsGridModel::windowChanged, gridColumns_, &RecordsGridColumns::scheduleFit);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/caption_gap_check_box.h"
+#include "app/graphic_save.h"
 #include "app/message_asker.h"
 #include "app/record_file_dialogs.h"
 #include "app/records_grid_view.h"
@@ -28,6 +29,7 @@ class WindowSettings;
 class LinkHealthView;
 class SerialLinkSupervisor;
 class ExclusiveToggleGroup;
+class HelpMenu;
 class Journal;
 class RecordsJournal;
 struct FileOutcome;
@@ -129,6 +131,8 @@ public:
     void setRecordFileDialogs(std::unique_ptr<RecordFileDialogs> dialogs);
     /** Replaces how long file commands run with progress and Cancel (tests script them). */
     void setJobRunner(std::unique_ptr<JobRunner> runner);
+    /** Replaces the dialog of Graphic › Save (tests answer it). */
+    void setGraphicSaveDialog(std::unique_ptr<GraphicSaveDialog> dialog);
 
     /** Shows a message box with an OK button and waits for it. */
     void showMessage(QMessageBox::Icon icon, const QString& text);
@@ -242,6 +246,10 @@ public:
     QAction* N1000001 = nullptr;
     QAction* limitess = nullptr;
     QAction* Exit1 = nullptr;
+    QAction* OpenShortcut = nullptr; ///< Ctrl+O: Open, as the button OpenDataFiles
+    QAction* PrintShortcut = nullptr; ///< Ctrl+P: the print preview, as the button BtPrint
+    /** The Help menu after the window's own menus: the manual (F1) and About. */
+    HelpMenu* helpMenu() const { return helpMenu_; }
 
     // ---- Timers: the session's ----------------------------------------------------------
     QTimer* ConTimer = nullptr; ///< 100 ms: link icon and USB watchdog
@@ -388,6 +396,13 @@ protected:
 
 private:
     void connectRecordFiles();
+    // Desktop conventions (tfcomm_desktop.cpp).
+    void addDesktopConventions();
+    void addMenuKeys();
+    void makeColoursReadable();
+    void showVerdictColour(const QColor& colour);
+    void arrangeKeyboard();
+    void addControlTips();
     void showFileOutcome(const FileOutcome& outcome);
     void buildTopBar(QWidget* client);
     void buildDisplayArea(QWidget* client);
@@ -472,6 +487,7 @@ private:
     std::unique_ptr<FileDialogPlaces> dialogPlaces_; ///< outlives the dialogs that remember into it
     std::unique_ptr<RecordFileDialogs> fileDialogs_;
     std::unique_ptr<JobRunner> jobRunner_ = std::make_unique<ProgressJobRunner>();
+    std::unique_ptr<GraphicSaveDialog> graphicDialog_ = std::make_unique<QtGraphicSaveDialog>();
     std::function<void()> terminate_;
     WindowNotice* readingNotice_ = nullptr;
     WindowNotice* recordNotice_ = nullptr;
@@ -486,6 +502,7 @@ private:
     std::function<std::vector<SerialPortEntry>()> portListing_;
     WindowNotice* journalNotice_ = nullptr;
     QString journalStartMessage_; ///< a damaged journal set aside at start, told once the window is up
+    HelpMenu* helpMenu_ = nullptr;
     bool recoveryOffered_ = false;
     bool centred_ = false;
     std::optional<QPoint> startPosition_;

@@ -93,14 +93,6 @@ void TFCOMM::showEvaluationView()
     judge->setText(v.judgeText());
     oltext->setVisible(v.oltextShown());
     const QColor colour = VerdictColours::of(v.verdict());
-    if (colour.isValid()) {
-        // The label is transparent over the lamp: its colour shows through the lamp, the text stays black.
-        QPalette pal = judge->palette();
-        pal.setColor(QPalette::Window, colour);
-        judge->setPalette(pal);
-        Shape1->setBrushColor(colour);
-        QPalette value = T1VALUE->palette();
-        value.setColor(QPalette::Base, colour);
-        T1VALUE->setPalette(value);
-    }
+    if (colour.isValid())
+        showVerdictColour(colour);
 }

@@ -4,6 +4,7 @@
 #include "link/com_port_driver.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
@@ -38,6 +39,8 @@ void TFCOMM::refreshDetectedPorts()
         ComSetup1->insertAction(SimMeter1, item);
         item->setObjectName(QStringLiteral("DetectedPort%1").arg(detectedPortItems_.size()));
         item->setCheckable(true);
+        if (QActionGroup* ports = COM11->actionGroup())
+            ports->addAction(item); // one port is chosen: drawn as radio items with COM1 to COM4
         item->setChecked(!chosen.isEmpty() && entry.devicePath() == chosen);
         item->setToolTip(entry.devicePath());
         connect(item, &QAction::triggered, this, [this, entry] { chooseDetectedPort(entry); });

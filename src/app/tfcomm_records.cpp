@@ -64,6 +64,7 @@ void TFCOMM::connectRecording()
     connect(Last1, &QAction::triggered, this, &TFCOMM::BTlastClick);
     connect(New2, &QAction::triggered, this, &TFCOMM::BtNewClick);
     connect(Save2, &QAction::triggered, this, &TFCOMM::BtSaveClick);
+    connect(Chtshow, &TrendChartWidget::saveRequested, this, &TFCOMM::BtSaveClick);
     connect(Fill1, &QAction::triggered, this, &TFCOMM::FillClick);
     connect(Chtshow, &TrendChartWidget::fillChanged, Fill1, &QAction::setChecked);
     connect(Chtshow, &TrendChartWidget::conversionFailed, this,
@@ -204,7 +205,12 @@ void TFCOMM::BtNewClick()
 
 void TFCOMM::BtSaveClick()
 {
-    Chtshow->BtSaveClick();
+    GraphicSave::run(this, *Chtshow, *graphicDialog_, *asker_, TrendChartWidget::bitmapPath());
+}
+
+void TFCOMM::setGraphicSaveDialog(std::unique_ptr<GraphicSaveDialog> dialog)
+{
+    graphicDialog_ = std::move(dialog);
 }
 
 void TFCOMM::ShowSeries(int index)

@@ -1,6 +1,7 @@
 // USB cable link: the hidden device and history lists, "USB Connect" and the
 // cable commands. The session owns the link; this file only binds it to the
 // window's controls.
+#include "app/control_tips.h"
 #include "app/link_health_view.h"
 #include "app/tfcomm.h"
 #include "link/hid/controller_error.h"
@@ -150,7 +151,7 @@ void TFCOMM::usbCableRestored(const QDateTime& when)
 
 void TFCOMM::clearUsbLoss()
 {
-    LinkHealthView::markWorking(USBCon, QString());
+    LinkHealthView::markWorking(USBCon, controltips::usbConnect());
     usbNotice_->clear();
     if (session_->serialLink().state() != SerialLinkSupervisor::State::Lost)
         linkView_->setReadingStale(false);

@@ -109,16 +109,25 @@ TEST_F(Window, MenuBarOrderChecksAndDisabledItems)
     provideTemplate();
     auto window = makeWindow();
     TFCOMM& w = *window;
+    // The captions as designed: without the mnemonics' "&" and the "…" of
+    // items that open a dialog; the Help menu after them is an addition.
+    const auto caption = [](const QAction* a) {
+        QString text = a->text().remove(QLatin1Char('&'));
+        if (text.endsWith(QChar(0x2026)))
+            text.chop(1);
+        return text;
+    };
     QStringList titles;
     for (QAction* a : w.menuBar()->actions())
-        titles << a->text();
-    EXPECT_EQ(titles, (QStringList { "ComSetup", "Connect", "", "Graphic", "Record", "", "Exit" }));
+        titles << caption(a);
+    EXPECT_EQ(titles.mid(0, 7), (QStringList { "ComSetup", "Connect", "", "Graphic", "Record", "", "Exit" }));
 
-    auto items = [](QMenu* m) {
+    auto items = [&caption](QMenu* m) {
         QStringList out;
         for (QAction* a : m->actions())
-            out << (a->isSeparator() ? QStringLiteral("-")
-                                     : a->text() + (a->isChecked() ? "*" : "") + (a->isEnabled() ? "" : "!"));
+            out << (a->isSeparator()
+                    ? QStringLiteral("-")
+                    : caption(a) + (a->isChecked() ? "*" : "") + (a->isEnabled() ? "" : "!"));
         return out;
     };
     EXPECT_EQ(items(w.ComSetup1), (QStringList { "COM1*", "COM2", "COM3", "COM4" }));

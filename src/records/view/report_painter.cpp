@@ -8,8 +8,10 @@
 #include "records/view/report_pdf_file.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
+#include <QLocale>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -36,6 +38,9 @@ constexpr double kCaptionTop = 4.23;
 constexpr double kFieldTop = 2.12;
 constexpr double kFooterTop = 4.23;
 constexpr double kFooterLeft = 8.47;
+// Beside the footer's own text: the print date from here, the page number
+// ending at the band's right edge.
+constexpr double kFooterDateLeft = 70.0;
 
 struct Column {
     const char* caption;
@@ -119,6 +124,11 @@ void paintBands(QPainter& painter, const ReportPainter& report, int page, int pe
 
     const double footerBand = pageHeightMm - kFooterHeight;
     textAt(kFooterLeft, footerBand + kFooterTop, QStringLiteral("The Data Print Foot"));
+    textAt(kFooterDateLeft, footerBand + kFooterTop, ReportPainter::printDateText(report.printDate()));
+    const QString pageNumber = ReportPainter::pageText(page + 1, report.pageCount(perPage));
+    const double pageNumberWidth
+        = QFontMetricsF(painter.font(), painter.device()).horizontalAdvance(pageNumber) / pxPerMm;
+    textAt(kBandWidth - pageNumberWidth - 1.0, footerBand + kFooterTop, pageNumber);
     sink.endBand(painter);
 }
 
@@ -207,6 +217,16 @@ int ReportPainter::pageCount(int rowsPerPage) const
 {
     const qint64 perPage = std::max(1, rowsPerPage);
     return int((rowCount() + perPage - 1) / perPage);
+}
+
+QString ReportPainter::printDateText(const QDateTime& when)
+{
+    return QStringLiteral("Printed ") + QLocale().toString(when, QLocale::ShortFormat);
+}
+
+QString ReportPainter::pageText(int page, int pages)
+{
+    return QStringLiteral("page %1 of %2").arg(page).arg(pages);
 }
 
 QStringList ReportPainter::rowTexts(qint64 row) const

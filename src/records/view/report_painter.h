@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -82,11 +83,20 @@ public:
     /** The texts of row @p row in column order. */
     QStringList rowTexts(qint64 row) const;
 
+    /** When the report was made; every page's footer carries it. */
+    QDateTime printDate() const { return printDate_; }
+    void setPrintDate(const QDateTime& when) { printDate_ = when; }
+    /** The footer's date text: "Printed " and @p when in the locale's short format. */
+    static QString printDateText(const QDateTime& when);
+    /** The footer's page text: "page 2 of 6". */
+    static QString pageText(int page, int pages);
+
     class Source;
     class Printing;
 
 private:
     std::shared_ptr<const Source> source_;
+    QDateTime printDate_ = QDateTime::currentDateTime();
 };
 
 /**

@@ -11,6 +11,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
@@ -237,8 +238,50 @@ ReportPreview::ReportPreview(ReportPainter report, QWidget* parent, std::unique_
     layout->setSpacing(0);
     layout->addWidget(toolBar);
     layout->addWidget(view_, 1);
-    resize(720, 860);
+    fitScreen();
     view_->setZoom(0.75);
+}
+
+QSize ReportPreview::fittedSize(QSize wanted, const QRect& available, const QMargins& frame)
+{
+    const QSize room(
+        available.width() - frame.left() - frame.right(), available.height() - frame.top() - frame.bottom());
+    return wanted.boundedTo(room).expandedTo(QSize(200, 200));
+}
+
+void ReportPreview::fitScreen()
+{
+    QWidget* anchor = parentWidget() ? parentWidget() : this;
+    QScreen* shownOn = anchor->screen();
+    if (!shownOn)
+        return;
+    const QRect available = shownOn->availableGeometry();
+    // Until the window manager has framed the preview, allow for a title bar.
+    QMargins frame(0, style()->pixelMetric(QStyle::PM_TitleBarHeight) + 8, 0, 0);
+    if (isVisible() && frameGeometry() != geometry()) {
+        const QRect outer = frameGeometry(), inner = geometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+            outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    }
+    resize(fittedSize(PreferredSize, available, frame));
+    if (!isVisible())
+        return;
+    QRect outer = frameGeometry();
+    if (outer.bottom() > available.bottom())
+        outer.moveBottom(available.bottom());
+    if (outer.top() < available.top())
+        outer.moveTop(available.top());
+    if (outer.right() > available.right())
+        outer.moveRight(available.right());
+    if (outer.left() < available.left())
+        outer.moveLeft(available.left());
+    move(outer.topLeft());
+}
+
+void ReportPreview::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    fitScreen();
 }
 
 ReportPreview::~ReportPreview() = default;

@@ -91,7 +91,20 @@ public:
     /** Prints pages @p firstPage to @p lastPage (0: all) on the preview's printer. */
     bool printTo(QPrinter* printer, int firstPage = 0, int lastPage = 0);
 
+    /** The preview's size when the screen has room for it. */
+    static constexpr QSize PreferredSize { 720, 860 };
+    /**
+     * Size of a preview that fits, frame @p frame included, into @p available,
+     * the screen's area free of panels: @p wanted, made smaller where needed.
+     */
+    static QSize fittedSize(QSize wanted, const QRect& available, const QMargins& frame);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    /** Sizes and places the preview inside the free area of its screen. */
+    void fitScreen();
     void exportPdf();
     void print();
     void showPageNumber(int page);

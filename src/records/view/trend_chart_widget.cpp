@@ -1,6 +1,5 @@
 #include "records/view/trend_chart_widget.h"
 
-#include "base/application_names.h"
 #include "records/chart_pager.h"
 #include "records/view/chart_envelope_item.h"
 #include "records/whole_number.h"
@@ -16,7 +15,6 @@
 #include <QGraphicsLayout>
 #include <QLineEdit>
 #include <QLineSeries>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -200,7 +198,7 @@ void TrendChartWidget::buildToolRow()
     TbSx->hide();
 
     connect(BtNew, &QToolButton::clicked, this, &TrendChartWidget::BtNewClick);
-    connect(BtSave, &QToolButton::clicked, this, &TrendChartWidget::BtSaveClick);
+    connect(BtSave, &QToolButton::clicked, this, &TrendChartWidget::saveRequested);
     connect(BtFirst, &QToolButton::clicked, &pager_, &ChartPager::BtFirstClick);
     connect(BTPrevious, &QToolButton::clicked, &pager_, &ChartPager::BTPreviousClick);
     connect(BtNext, &QToolButton::clicked, &pager_, &ChartPager::BtNextClick);
@@ -283,15 +281,24 @@ void TrendChartWidget::TbFdClick()
     }
 }
 
-QString TrendChartWidget::saveBitmap(const QString& path)
+void TrendChartWidget::paintChart(QPainter& painter)
 {
     flushRedraw();
+    view_->render(&painter, QRectF(QPointF(0, 0), QSizeF(view_->size())), view_->rect());
+}
+
+QImage TrendChartWidget::picture()
+{
     QImage image(view_->size(), QImage::Format_RGB888);
     image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        view_->render(&painter);
-    }
+    QPainter painter(&image);
+    paintChart(painter);
+    return image;
+}
+
+QString TrendChartWidget::saveBitmap(const QString& path)
+{
+    const QImage image = picture();
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return file.errorString();
@@ -299,17 +306,6 @@ QString TrendChartWidget::saveBitmap(const QString& path)
         return file.error() != QFileDevice::NoError ? file.errorString()
                                                     : QStringLiteral("Cannot write %1").arg(path);
     return {};
-}
-
-void TrendChartWidget::BtSaveClick()
-{
-    const QString path = bitmapPath();
-    const QString error = saveBitmap(path);
-    if (error.isEmpty())
-        QMessageBox::information(
-            this, appnames::programTitle(), QStringLiteral("graphic has saved on ") + path);
-    else
-        QMessageBox::warning(this, appnames::programTitle(), error);
 }
 
 void TrendChartWidget::showControls()

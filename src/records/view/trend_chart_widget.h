@@ -11,6 +11,8 @@ class QChart;
 class QChartView;
 class QCheckBox;
 class QComboBox;
+class QImage;
+class QPainter;
 class QLineEdit;
 class QLineSeries;
 class QPushButton;
@@ -50,8 +52,10 @@ public:
     void TbFdClick();
     /** Draws the chart on white into a Windows bitmap file; returns an error text, empty on success. */
     QString saveBitmap(const QString& path);
-    /** Save button: saveBitmap() to bitmapPath(), then the information or error box. */
-    void BtSaveClick();
+    /** The whole chart at its current size, drawn on white. */
+    QImage picture();
+    /** Draws the whole chart at its current size onto @p painter, from its origin. */
+    void paintChart(QPainter& painter);
     /** Sets the axis and the series from the pager now instead of at the next coalesced redraw. */
     void flushRedraw();
 
@@ -83,6 +87,8 @@ public:
     ChartEnvelopeItem* envelope() const { return envelope_; }
 
 signals:
+    /** The Save button was clicked: the window asks where the picture goes. */
+    void saveRequested();
     /** The Fill choice changed; the menu item "Fill" mirrors it. */
     void fillChanged(bool checked);
     /** A whole-number box held text that is no number; the message names it. */

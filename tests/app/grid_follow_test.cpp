@@ -1,0 +1,125 @@
+// The records grid follows logged rows only while the user is at its end:
+// scrolled back it holds its rows, scrolled to the end it follows again.
+#include "app/records_grid_model.h"
+#include "app/records_grid_view.h"
+#include "app/tfcomm.h"
+#include "records/records_table.h"
+#include "support/records_fixture.h"
+#include "support/window_fixture.h"
+
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <functional>
+
+namespace {
+
+class GridFollow : public testsupport::WindowFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        provideTemplate();
+        window = makeWindow();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    /** Logs @p count more rows, one at a time, as readings arrive. */
+    void log(int count)
+    {
+        for (int i = 0; i < count; ++i, ++logged)
+            testsupport::appendRows(*window->T20VDB,
+                { { logged + 1, QTime(8, 0, 0).addSecs(logged), QStringLiteral("DC"), QString::number(logged),
+                    double(logged), QStringLiteral("V"), QStringLiteral("AUTO") } });
+        QCoreApplication::processEvents();
+    }
+
+    RecordsGridView& grid() { return *window->DBGrid1; }
+    RecordsGridModel& shown() { return *grid().recordsModel(); }
+
+    std::unique_ptr<TFCOMM> window;
+    int logged = 0;
+};
+
+void wheelUp(RecordsGridView& grid)
+{
+    QWheelEvent wheel(QPointF(20, 40), grid.viewport()->mapToGlobal(QPointF(20, 40)), QPoint(),
+        QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(grid.viewport(), &wheel);
+}
+
+TEST_F(GridFollow, HoldsWhileScrolledBackAndResumesAtTheEnd)
+{
+    struct Case {
+        const char* name;
+        std::function<void(RecordsGridView&)> scrollBack;
+        std::function<void(RecordsGridView&)> scrollToEnd;
+    };
+    const Case cases[] = {
+        { "scroll bar",
+            [](RecordsGridView& g) { g.rowScrollBar()->setValue(g.rowScrollBar()->value() - 10); },
+            [](RecordsGridView& g) { g.rowScrollBar()->setValue(g.rowScrollBar()->maximum()); } },
+        { "wheel and End key", [](RecordsGridView& g) { wheelUp(g); },
+            [](RecordsGridView& g) {
+                g.setFocus();
+                QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier);
+            } },
+        { "Page Up and Page Down keys",
+            [](RecordsGridView& g) {
+                g.setFocus();
+                QTest::keyClick(&g, Qt::Key_PageUp);
+                QTest::keyClick(&g, Qt::Key_PageUp);
+            },
+            [](RecordsGridView& g) {
+                for (int i = 0; i < 4; ++i)
+                    QTest::keyClick(&g, Qt::Key_PageDown);
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->T20VDB->emptyTable();
+        logged = 0;
+
+        log(60);
+        ASSERT_LT(shown().windowSize(), 60);
+        EXPECT_TRUE(shown().showsTableEnd());
+        EXPECT_EQ(shown().firstRow(), shown().lastFirstRow());
+        EXPECT_EQ(grid().selectedTableRow(), 59) << "at the end the newest row is shown and selected";
+
+        c.scrollBack(grid());
+        QCoreApplication::processEvents();
+        const int heldFirst = shown().firstRow();
+        const int heldSelected = grid().selectedTableRow();
+        ASSERT_LT(heldFirst, shown().lastFirstRow());
+        EXPECT_FALSE(shown().showsTableEnd());
+
+        log(15);
+        EXPECT_EQ(shown().firstRow(), heldFirst) << "scrolled back, the grid holds its rows";
+        EXPECT_EQ(grid().selectedTableRow(), heldSelected) << "and the selection stays where the user put it";
+        EXPECT_EQ(grid().rowScrollBar()->maximum(), 75 - shown().windowSize()) << "the scroll bar knows them";
+
+        c.scrollToEnd(grid());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(shown().showsTableEnd());
+        log(1);
+        EXPECT_EQ(shown().firstRow(), shown().lastFirstRow()) << "back at the end, it follows again";
+        EXPECT_EQ(grid().selectedTableRow(), 75);
+        log(3);
+        EXPECT_EQ(grid().selectedTableRow(), 78);
+        EXPECT_EQ(grid().rowScrollBar()->value(), grid().rowScrollBar()->maximum());
+    }
+}
+
+TEST_F(GridFollow, AShortTableAlwaysShowsItsNewestRow)
+{
+    // While every row fits, the grid is at its end whatever the scroll bar says.
+    log(3);
+    EXPECT_TRUE(shown().showsTableEnd());
+    grid().rowScrollBar()->setValue(0);
+    log(1);
+    EXPECT_EQ(grid().selectedTableRow(), 3);
+}
+
+} // namespace
