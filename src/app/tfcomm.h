@@ -372,6 +372,7 @@ private:
     void bindEvaluatorHooks();
     void showLinkActive();
     void showEvaluationView();
+    void evaluationViewChanged();
     void setUpRecordsGrid();
 
     void buildJournal();
@@ -435,6 +436,8 @@ private:
     QString journalStartMessage_; ///< a damaged journal set aside at start, told once the window is up
     bool recoveryOffered_ = false;
     bool centred_ = false;
+    /** The evaluation's texts changed since the display's last pass. */
+    bool evaluationTextsChanged_ = false;
 
     // ---- USB cable link: the platform outlives the link ----
     std::unique_ptr<HidPlatform> hidPlatform_;

@@ -2,6 +2,7 @@
 #include "app/shape_circle.h"
 #include "app/tfcomm.h"
 #include "decode/unit_glyphs.h"
+#include "decode/view/lcd_panel_widget.h"
 #include "decode/view/limit_text_validator.h"
 #include "decode/view/verdict_colours.h"
 #include "records/chart_pager.h"
@@ -19,7 +20,15 @@ void TFCOMM::connectDecoding()
     ReadingPipeline& p = *pipeline_;
     connect(&p, &ReadingPipeline::frameDecoded, this, &TFCOMM::showLinkActive);
     p.segmentDecoder().setChartAxisRange = [this](double max, double min) { setChartAxisRange(max, min); };
-    connect(&p.view(), &EvaluationView::changed, this, &TFCOMM::showEvaluationView);
+    // The texts beside the panel change in the panel's pass, so the value
+    // text and the LCD never show different readings.
+    connect(&p.view(), &EvaluationView::changed, this, &TFCOMM::evaluationViewChanged);
+    connect(&static_cast<LcdPanelWidget*>(Panel1)->pacer(), &RepaintPacer::pass, this, [this] {
+        if (!evaluationTextsChanged_)
+            return;
+        evaluationTextsChanged_ = false;
+        showEvaluationView();
+    });
     p.setDecimalPointIsDot([this] { return checksystem->isChecked(); });
     // An error while handling a frame ends that frame's handling and is
     // shown without waiting; the link goes on with the next frame.
@@ -66,6 +75,12 @@ void TFCOMM::setChartAxisRange(double max, double min)
     chartAxisMax_ = max;
     chartAxisMin_ = min;
     pipeline_->chart().setValueRange(min, max);
+}
+
+void TFCOMM::evaluationViewChanged()
+{
+    evaluationTextsChanged_ = true;
+    static_cast<LcdPanelWidget*>(Panel1)->pacer().request();
 }
 
 void TFCOMM::showEvaluationView()

@@ -113,17 +113,23 @@ LcdPanelWidget::LcdPanelWidget(PanelModel* model, QWidget* parent)
     setObjectName(QStringLiteral("Panel1"));
     setFixedSize(LcdPanelLayout::panelSize());
     setAttribute(Qt::WA_OpaquePaintEvent);
-    repaintTimer_.setSingleShot(true);
-    repaintTimer_.setInterval(RepaintInterval);
-    connect(&repaintTimer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(&pacer_, &RepaintPacer::pass, this, &LcdPanelWidget::repaintIfChanged);
     if (model_)
-        connect(model_, &PanelModel::changed, this, &LcdPanelWidget::scheduleRepaint);
+        connect(model_, &PanelModel::changed, this, &LcdPanelWidget::modelChanged);
 }
 
-void LcdPanelWidget::scheduleRepaint()
+void LcdPanelWidget::modelChanged()
 {
-    if (!repaintTimer_.isActive())
-        repaintTimer_.start();
+    modelChanged_ = true;
+    pacer_.request();
+}
+
+void LcdPanelWidget::repaintIfChanged()
+{
+    if (!modelChanged_)
+        return;
+    modelChanged_ = false;
+    update();
 }
 
 void LcdPanelWidget::paintEvent(QPaintEvent*)

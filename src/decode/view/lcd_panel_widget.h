@@ -1,9 +1,9 @@
 #pragma once
 
 #include "decode/panel_model.h"
+#include "decode/view/repaint_pacer.h"
 
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 class QPainter;
@@ -14,28 +14,35 @@ class QPainter;
  * figures with faint unlit segments, annunciators as the symbols they stand
  * for, and the bar graph as a row of segments over a scale.
  *
- * Model changes are coalesced: the panel repaints at most every
- * RepaintInterval milliseconds however fast frames arrive.
+ * Model changes are paced: the panel repaints at once when its last pass
+ * is at least RepaintInterval milliseconds old, otherwise at the next
+ * RepaintInterval boundary, however fast frames arrive. Views that must
+ * change together with the panel (the value texts beside it) ask the same
+ * pacer and update on its pass.
  */
 class LcdPanelWidget : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int RepaintInterval = 40;
+    static constexpr int RepaintInterval = RepaintPacer::Interval;
 
     explicit LcdPanelWidget(PanelModel* model, QWidget* parent = nullptr);
 
     PanelModel* model() const { return model_; }
+    /** The pacer of the panel's repaints; its pass() is when the panel updates. */
+    RepaintPacer& pacer() { return pacer_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void scheduleRepaint();
+    void modelChanged();
+    void repaintIfChanged();
     void paintPanel(QPainter& p) const;
     void paintElement(QPainter& p, PanelModel::Element e) const;
     void paintDigit(QPainter& p, PanelModel::Element e) const;
     void paintBar(QPainter& p) const;
 
     QPointer<PanelModel> model_;
-    QTimer repaintTimer_;
+    RepaintPacer pacer_;
+    bool modelChanged_ = false;
 };
