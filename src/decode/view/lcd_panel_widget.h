@@ -1,10 +1,16 @@
 #pragma once
 
 #include "decode/panel_model.h"
+#include "decode/view/lit_sprites.h"
 #include "decode/view/repaint_pacer.h"
 
+#include <QImage>
+#include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
+
+#include <array>
+#include <vector>
 
 class QPainter;
 
@@ -37,12 +43,24 @@ protected:
 private:
     void modelChanged();
     void repaintIfChanged();
-    void paintPanel(QPainter& p) const;
-    void paintElement(QPainter& p, PanelModel::Element e) const;
-    void paintDigit(QPainter& p, PanelModel::Element e) const;
-    void paintBar(QPainter& p) const;
-
+    void paintPanel(QPainter& p);
+    /** The parts that never change: background, bevel, unlit segments and the bar's scale. */
+    QImage makeStillLayer(qreal ratio) const;
+    /** Draws what element @p e lights. */
+    void paintElement(QPainter& p, PanelModel::Element e);
+    /** Outlines made once: the digits' segments, the bar's segments and scale, the figures. */
+    struct Shapes {
+        std::array<std::array<QPainterPath, 7>, 4> digitSegments;
+        std::vector<QPainterPath> barSegments;
+        QPainterPath barScale;
+        /** Battery, diode and beeper figures, by element; empty for the others. */
+        std::array<QPainterPath, PanelModel::ElementCount> figures;
+    };
+    static Shapes makeShapes();
     QPointer<PanelModel> model_;
+    const Shapes shapes_;
+    QImage stillLayer_;
+    LitSprites sprites_;
     RepaintPacer pacer_;
     bool modelChanged_ = false;
 };

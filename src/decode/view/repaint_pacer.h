@@ -28,6 +28,9 @@ public:
     /** A pacer on another clock (tests). */
     explicit RepaintPacer(Clock clock, QObject* parent = nullptr);
 
+    /** Times passes on @p clock from now on (tests). */
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+
     /** Asks for a pass: now, or at the next boundary. */
     void request();
     /** True while a pass waits for its boundary. */

@@ -118,6 +118,8 @@ TEST(LcdPanelWidgetPacing, PanelAndTheTextsBesideItChangeInOnePass)
 {
     PanelModel model;
     CountingPanel panel(&model);
+    qint64 now = 1000;
+    panel.pacer().setClock([&now] { return now; });
     panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     // A text beside the panel that, like the window's value text, is set on the panel's pass.
@@ -125,6 +127,7 @@ TEST(LcdPanelWidgetPacing, PanelAndTheTextsBesideItChangeInOnePass)
     QString shownText;
     QObject::connect(&panel.pacer(), &RepaintPacer::pass, [&] { shownText = reading; });
     QTest::qWait(3 * RepaintPacer::Interval);
+    now += 1000;
     const int paints = panel.paints;
 
     // A change while the last pass is old shows at once: text now, panel at the next paint.
@@ -134,7 +137,8 @@ TEST(LcdPanelWidgetPacing, PanelAndTheTextsBesideItChangeInOnePass)
     QCoreApplication::processEvents();
     EXPECT_EQ(panel.paints, paints + 1);
 
-    // The next one, right after, waits for the boundary; neither changes before.
+    // The next one, 5 ms later, waits for the boundary; neither changes before.
+    now += 5;
     reading = QStringLiteral("2");
     model.setCaption(PanelModel::LcdDa, reading);
     EXPECT_EQ(shownText, QStringLiteral("1"));
