@@ -41,6 +41,7 @@ class QTimer;
 class QToolButton;
 class ReadingLog;
 class RecordsGridColumns;
+class RepaintPacer;
 class RecordsTableSink;
 
 class RecordsTable;
@@ -373,6 +374,8 @@ private:
     void showLinkActive();
     void showEvaluationView();
     void evaluationViewChanged();
+    /** Holds the records grid's repaints back to its pace while readings come fast. */
+    void holdGridToItsPace();
     void setUpRecordsGrid();
 
     void buildJournal();
@@ -438,6 +441,7 @@ private:
     bool centred_ = false;
     /** The evaluation's texts changed since the display's last pass. */
     bool evaluationTextsChanged_ = false;
+    RepaintPacer* gridPacer_ = nullptr;
 
     // ---- USB cable link: the platform outlives the link ----
     std::unique_ptr<HidPlatform> hidPlatform_;

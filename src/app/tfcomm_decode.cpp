@@ -1,4 +1,5 @@
 // Glue of the reading path: framer -> decoder -> evaluation -> window views.
+#include "app/records_grid_view.h"
 #include "app/shape_circle.h"
 #include "app/tfcomm.h"
 #include "decode/unit_glyphs.h"
@@ -15,6 +16,12 @@
 
 #include <exception>
 
+namespace {
+
+constexpr int GridRepaintInterval = 50;
+
+} // namespace
+
 void TFCOMM::connectDecoding()
 {
     ReadingPipeline& p = *pipeline_;
@@ -28,6 +35,14 @@ void TFCOMM::connectDecoding()
             return;
         evaluationTextsChanged_ = false;
         showEvaluationView();
+    });
+    // The records grid repaints at most every 50 ms, as when the port was
+    // polled: a repaint of its cells costs more than the rest of a reading.
+    gridPacer_ = new RepaintPacer(this);
+    gridPacer_->setInterval(GridRepaintInterval);
+    connect(gridPacer_, &RepaintPacer::pass, this, [this] {
+        if (!DBGrid1->updatesEnabled())
+            DBGrid1->setUpdatesEnabled(true);
     });
     p.setDecimalPointIsDot([this] { return checksystem->isChecked(); });
     // An error while handling a frame ends that frame's handling and is
@@ -83,6 +98,13 @@ void TFCOMM::evaluationViewChanged()
     static_cast<LcdPanelWidget*>(Panel1)->pacer().request();
 }
 
+void TFCOMM::holdGridToItsPace()
+{
+    gridPacer_->request();
+    if (gridPacer_->isWaiting() && DBGrid1->updatesEnabled())
+        DBGrid1->setUpdatesEnabled(false);
+}
+
 void TFCOMM::showEvaluationView()
 {
     const EvaluationView& v = pipeline_->view();
@@ -96,12 +118,17 @@ void TFCOMM::showEvaluationView()
     const QColor colour = VerdictColours::of(v.verdict());
     if (colour.isValid()) {
         // The label is transparent over the lamp: its colour shows through the lamp, the text stays black.
-        QPalette pal = judge->palette();
-        pal.setColor(QPalette::Window, colour);
-        judge->setPalette(pal);
+        // A palette change repolishes the widget: only when the colour changes.
+        if (judge->palette().color(QPalette::Window) != colour) {
+            QPalette pal = judge->palette();
+            pal.setColor(QPalette::Window, colour);
+            judge->setPalette(pal);
+        }
         Shape1->setBrushColor(colour);
-        QPalette value = T1VALUE->palette();
-        value.setColor(QPalette::Base, colour);
-        T1VALUE->setPalette(value);
+        if (T1VALUE->palette().color(QPalette::Base) != colour) {
+            QPalette value = T1VALUE->palette();
+            value.setColor(QPalette::Base, colour);
+            T1VALUE->setPalette(value);
+        }
     }
 }

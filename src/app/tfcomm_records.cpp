@@ -93,6 +93,7 @@ ReadingLog& TFCOMM::readingLog()
 
 void TFCOMM::INDataToTable()
 {
+    holdGridToItsPace();
     try {
         pipeline_->log().INDataToTable(pipeline_->reading());
     } catch (const std::exception& e) {

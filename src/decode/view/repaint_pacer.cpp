@@ -25,11 +25,11 @@ RepaintPacer::RepaintPacer(Clock clock, QObject* parent)
     connect(&close_, &QTimer::timeout, this, [this] { open_ = false; });
 }
 
-int RepaintPacer::delayFor(qint64 sinceLastPass)
+int RepaintPacer::delayFor(qint64 sinceLastPass, int interval)
 {
-    if (sinceLastPass >= Interval || sinceLastPass < 0)
+    if (sinceLastPass >= interval || sinceLastPass < 0)
         return 0;
-    return Interval - int(sinceLastPass);
+    return interval - int(sinceLastPass);
 }
 
 void RepaintPacer::request()
@@ -40,7 +40,7 @@ void RepaintPacer::request()
     }
     if (boundary_.isActive())
         return;
-    const int delay = delayFor(clock_() - lastPass_);
+    const int delay = delayFor(clock_() - lastPass_, interval_);
     if (delay == 0)
         runPass();
     else

@@ -28,6 +28,9 @@ public:
     /** A pacer on another clock (tests). */
     explicit RepaintPacer(Clock clock, QObject* parent = nullptr);
 
+    /** Sets the interval between passes (Interval unless set). */
+    void setInterval(int ms) { interval_ = ms; }
+    int interval() const { return interval_; }
     /** Times passes on @p clock from now on (tests). */
     void setClock(Clock clock) { clock_ = std::move(clock); }
 
@@ -37,10 +40,10 @@ public:
     bool isWaiting() const { return boundary_.isActive(); }
     /**
      * Milliseconds from a request to its pass when the last pass ran
-     * @p sinceLastPass milliseconds before: 0 from Interval on, else the rest
-     * of the interval.
+     * @p sinceLastPass milliseconds before: 0 from @p interval on, else the
+     * rest of the interval.
      */
-    static int delayFor(qint64 sinceLastPass);
+    static int delayFor(qint64 sinceLastPass, int interval = Interval);
 
 signals:
     /** The views update now. */
@@ -53,5 +56,6 @@ private:
     QTimer boundary_;
     QTimer close_;
     qint64 lastPass_ = std::numeric_limits<qint64>::min() / 2;
+    int interval_ = Interval;
     bool open_ = false;
 };
