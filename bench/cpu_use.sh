@@ -6,7 +6,9 @@
 #   bench/cpu_use.sh [BIN_DIR] [SECONDS]     (defaults: build/bin, 30)
 #
 # The window's figure for the same line comes from journal_bench
-# (BM_WindowAt1000FramesPerSecond, counter cpu_percent).
+# (BM_WindowAt1000FramesPerSecond, counter cpu_percent); bench/window_cpu_use.sh
+# measures the window as this script measures the logger, at 100 and 1,000
+# frames a second.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BIN=$(realpath "${1:-build/bin}")

@@ -35,9 +35,13 @@ QColor textOn(const QColor& background)
 void setColours(
     QWidget* widget, QPalette::ColorRole background, const QColor& colour, QPalette::ColorRole text)
 {
+    // A palette change repolishes the widget: only when a colour changes.
     QPalette pal = widget->palette();
+    const QColor textColour = textOn(colour);
+    if (pal.color(background) == colour && pal.color(text) == textColour)
+        return;
     pal.setColor(background, colour);
-    pal.setColor(text, textOn(colour));
+    pal.setColor(text, textColour);
     widget->setPalette(pal);
 }
 

@@ -48,6 +48,7 @@ class QTimer;
 class QToolButton;
 class ReadingLog;
 class RecordsGridColumns;
+class RepaintPacer;
 class RecordsTableSink;
 
 class RecordsTable;
@@ -446,6 +447,9 @@ private:
     void bindReadingSettings();
     void showLinkActive();
     void showEvaluationView();
+    void evaluationViewChanged();
+    /** Holds the records grid's repaints back to its pace while readings come fast. */
+    void holdGridToItsPace();
     void setUpRecordsGrid();
 
     void buildJournal();
@@ -510,6 +514,9 @@ private:
     WindowNotice* settingsNotice_ = nullptr;
     MeterSimulatorProcess* simulator_ = nullptr;
     bool simulatedChosen_ = false;
+    /** The evaluation's texts changed since the display's last pass. */
+    bool evaluationTextsChanged_ = false;
+    RepaintPacer* gridPacer_ = nullptr;
 
     QString boundFramer_;
     double chartAxisMax_ = 4100;

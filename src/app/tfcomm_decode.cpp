@@ -1,7 +1,9 @@
 // Glue of the reading path: framer -> decoder -> evaluation -> window views.
+#include "app/records_grid_view.h"
 #include "app/shape_circle.h"
 #include "app/tfcomm.h"
 #include "decode/unit_glyphs.h"
+#include "decode/view/lcd_panel_widget.h"
 #include "decode/view/limit_text_validator.h"
 #include "decode/view/verdict_colours.h"
 #include "records/chart_pager.h"
@@ -14,13 +16,35 @@
 
 #include <exception>
 
+namespace {
+
+constexpr int GridRepaintInterval = 50;
+
+} // namespace
+
 void TFCOMM::connectDecoding()
 {
     MeterSession& session = *session_;
     ReadingPipeline& p = session.pipeline();
     connect(&session, &MeterSession::readingDecoded, this, &TFCOMM::showLinkActive);
     p.segmentDecoder().setChartAxisRange = [this](double max, double min) { setChartAxisRange(max, min); };
-    connect(&p.view(), &EvaluationView::changed, this, &TFCOMM::showEvaluationView);
+    // The texts beside the panel change in the panel's pass, so the value
+    // text and the LCD never show different readings.
+    connect(&p.view(), &EvaluationView::changed, this, &TFCOMM::evaluationViewChanged);
+    connect(&static_cast<LcdPanelWidget*>(Panel1)->pacer(), &RepaintPacer::pass, this, [this] {
+        if (!evaluationTextsChanged_)
+            return;
+        evaluationTextsChanged_ = false;
+        showEvaluationView();
+    });
+    // The records grid repaints at most every 50 ms, as when the port was
+    // polled: a repaint of its cells costs more than the rest of a reading.
+    gridPacer_ = new RepaintPacer(this);
+    gridPacer_->setInterval(GridRepaintInterval);
+    connect(gridPacer_, &RepaintPacer::pass, this, [this] {
+        if (!DBGrid1->updatesEnabled())
+            DBGrid1->setUpdatesEnabled(true);
+    });
     // An error while handling a frame ends that frame's handling and is
     // shown without waiting; the link goes on with the next frame.
     connect(&session, &MeterSession::readingError, this, &TFCOMM::showReadingError);
@@ -80,6 +104,19 @@ void TFCOMM::setChartAxisRange(double max, double min)
     chartAxisMax_ = max;
     chartAxisMin_ = min;
     session_->pipeline().chart().setValueRange(min, max);
+}
+
+void TFCOMM::evaluationViewChanged()
+{
+    evaluationTextsChanged_ = true;
+    static_cast<LcdPanelWidget*>(Panel1)->pacer().request();
+}
+
+void TFCOMM::holdGridToItsPace()
+{
+    gridPacer_->request();
+    if (gridPacer_->isWaiting() && DBGrid1->updatesEnabled())
+        DBGrid1->setUpdatesEnabled(false);
 }
 
 void TFCOMM::showEvaluationView()

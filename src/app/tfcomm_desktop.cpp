@@ -35,7 +35,8 @@ void retitle(QAction* action, const QString& text)
 void TFCOMM::addDesktopConventions()
 {
     addMenuKeys();
-    helpMenu_ = new HelpMenu(menuBar(), this, [this] { return AboutFacts::current(journal_->path()); });
+    helpMenu_
+        = new HelpMenu(menuBar(), this, [this] { return AboutFacts::current(session_->journal().path()); });
     makeColoursReadable();
     arrangeKeyboard();
     addControlTips();

@@ -92,6 +92,7 @@ ReadingLog& TFCOMM::readingLog()
 
 void TFCOMM::INDataToTable()
 {
+    holdGridToItsPace();
     try {
         session_->pipeline().log().INDataToTable(session_->pipeline().reading());
     } catch (const std::exception& e) {

@@ -17,7 +17,11 @@ TComPortDriver::TComPortDriver(std::unique_ptr<SerialPortIo> io, ComPortDeviceMa
     receiveBuffer_.resize(inBufSize_);
     pollTimer_.setTimerType(Qt::PreciseTimer);
     connect(&pollTimer_, &QTimer::timeout, this, &TComPortDriver::PollPort);
+    readAgain_.setSingleShot(true);
+    readAgain_.setInterval(0);
+    connect(&readAgain_, &QTimer::timeout, this, &TComPortDriver::PollPort);
     io_->setLostHandler([this] { handleLost(); });
+    io_->setReadyHandler([this] { PollPort(); });
 }
 
 TComPortDriver::~TComPortDriver()
@@ -47,6 +51,8 @@ void TComPortDriver::ClosePort()
     if (!IsOpen())
         return;
     pollTimer_.stop();
+    readAgain_.stop();
+    readDue_ = false;
     io_->close();
 }
 
@@ -73,6 +79,10 @@ void TComPortDriver::PurgeBuffers(bool input, bool output)
 
 void TComPortDriver::PollPort()
 {
+    if (delivering_) {
+        readDue_ = true;
+        return;
+    }
     if (!IsOpen() || receiveBuffer_.empty())
         return;
     qint64 got = 0;
@@ -81,11 +91,32 @@ void TComPortDriver::PollPort()
         handleLost();
         return;
     }
-    if (status != SerialPortIo::ReadStatus::Data || got <= 0 || !onReceiveData_)
+    if (status != SerialPortIo::ReadStatus::Data || got <= 0)
         return;
-    // The batch gets its own copy: a handler that waits in a modal dialog lets
-    // further ticks run, and they refill the receive buffer.
-    onReceiveData_(QByteArray(receiveBuffer_.data(), qsizetype(got)));
+    // A full buffer may have left bytes behind that no new notice will announce.
+    if (got == qint64(receiveBuffer_.size()))
+        readDue_ = true;
+    if (onReceiveData_) {
+        struct Delivering {
+            bool& flag;
+            explicit Delivering(bool& f)
+                : flag(f)
+            {
+                flag = true;
+            }
+            ~Delivering() { flag = false; }
+        } delivering(delivering_);
+        onReceiveData_(QByteArray(receiveBuffer_.data(), qsizetype(got)));
+    }
+    if (readDue_)
+        readAgainSoon();
+}
+
+void TComPortDriver::readAgainSoon()
+{
+    readDue_ = false;
+    if (IsOpen())
+        readAgain_.start();
 }
 
 QString TComPortDriver::devicePath() const

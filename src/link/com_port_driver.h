@@ -15,9 +15,12 @@
 
 /**
  * Receive-only serial port driver. Opens one of COM1..COM4 exclusively with
- * the configured line settings, polls the port on a timer of the owning
- * (user-interface) thread and hands every non-empty batch of received bytes
- * to OnReceiveData, at most ComPortInBufSize bytes per tick.
+ * the configured line settings and hands every non-empty batch of received
+ * bytes to OnReceiveData, at most ComPortInBufSize bytes a delivery, on the
+ * owning (user-interface) thread. It reads as soon as the device says bytes
+ * are waiting, and at the latest on a poll timer every ComPortPollingDelay
+ * milliseconds. Deliveries never nest: bytes that arrive while the handler
+ * runs (say in a nested event loop) are read once it has returned.
  *
  * Setter rules while the port is open: ComPort, the chosen device and
  * ComPortInBufSize are ignored; line settings are stored and applied at once (which also purges
@@ -51,7 +54,11 @@ public:
     void ApplyLineSettings();
     /** Discards pending input and/or output; nothing when closed. */
     void PurgeBuffers(bool input, bool output);
-    /** One poll: reads once, up to ComPortInBufSize bytes, and delivers them. Runs on each timer tick. */
+    /**
+     * One read of up to ComPortInBufSize bytes, delivered to OnReceiveData.
+     * Runs on each timer tick and whenever bytes are waiting; while a
+     * delivery runs it only notes that another read is due.
+     */
     void PollPort();
 
     /**
@@ -104,6 +111,7 @@ private:
     void changeLineSetting();
     void startPolling();
     void handleLost();
+    void readAgainSoon();
 
     /** Output queue size asked of the device; the meter's link never sends. */
     static constexpr int OutQueueSize = 2048;
@@ -113,6 +121,10 @@ private:
     QString chosenDevice_;
     SerialOpenError openError_;
     QTimer pollTimer_;
+    /** Reads again once control is back in the event loop: bytes still waiting after a delivery. */
+    QTimer readAgain_;
+    bool delivering_ = false;
+    bool readDue_ = false;
     std::vector<char> receiveBuffer_;
     ReceiveHandler onReceiveData_;
 

@@ -38,6 +38,10 @@ QtSerialPortIo::QtSerialPortIo()
 {
     QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
         [this](QSerialPort::SerialPortError error) { handleError(error); });
+    QObject::connect(&port_, &QSerialPort::readyRead, &port_, [this] {
+        if (onReady_)
+            onReady_();
+    });
 }
 
 QtSerialPortIo::~QtSerialPortIo()
@@ -150,6 +154,11 @@ SerialPortIo::ReadStatus QtSerialPortIo::read(char* buffer, qint64 maxBytes, qin
 void QtSerialPortIo::setLostHandler(std::function<void()> handler)
 {
     onLost_ = std::move(handler);
+}
+
+void QtSerialPortIo::setReadyHandler(std::function<void()> handler)
+{
+    onReady_ = std::move(handler);
 }
 
 void QtSerialPortIo::handleError(QSerialPort::SerialPortError error)

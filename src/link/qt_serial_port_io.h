@@ -27,12 +27,14 @@ public:
     void setQueueSizes(int inputBytes, int outputBytes) override;
     ReadStatus read(char* buffer, qint64 maxBytes, qint64& got) override;
     void setLostHandler(std::function<void()> handler) override;
+    void setReadyHandler(std::function<void()> handler) override;
 
 private:
     void handleError(QSerialPort::SerialPortError error);
 
     QSerialPort port_;
     std::function<void()> onLost_;
+    std::function<void()> onReady_;
     bool lost_ = false;
     SerialOpenError openError_;
 };

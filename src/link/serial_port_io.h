@@ -44,4 +44,10 @@ public:
      * outside a read (for example from an event notification).
      */
     virtual void setLostHandler(std::function<void()> handler) = 0;
+    /**
+     * Called on the device's thread whenever new bytes wait to be read, so
+     * the driver can read them at once instead of at its next poll. A layer
+     * that cannot tell never calls it; the poll still reads.
+     */
+    virtual void setReadyHandler(std::function<void()> handler) { static_cast<void>(handler); }
 };

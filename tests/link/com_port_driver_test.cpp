@@ -64,20 +64,8 @@ protected:
         loop.exec();
     }
 
-    /** Stops automatic ticks, so the test drives PollPort by hand. */
+    /** Stops automatic ticks: bytes are then read only when the device says they wait. */
     void manualTicks() { driver->setComPortPollingDelay(60000); }
-
-    /**
-     * Waits until the @p written bytes sent on @p line wait in the open port
-     * for PollPort: they reach the device's input queue, then, as events run,
-     * the port takes them into its read buffer, up to the buffer's size,
-     * leaving @p leftOnDevice behind.
-     */
-    static bool reachThePort(const PtyPair& line, int written, int leftOnDevice = 0)
-    {
-        return line.waitUntilQueuedOnDevice(written)
-            && QTest::qWaitFor([&] { return line.queuedOnDevice() <= leftOnDevice; }, 2000);
-    }
 
     PtyPair pty;
     std::unique_ptr<TComPortDriver> driver;
@@ -130,9 +118,10 @@ TEST_F(ComPortDriverTest, OpenPortOnAnOpenPortNeitherReopensNorPurges)
     manualTicks();
     ASSERT_TRUE(driver->OpenPort());
     ASSERT_TRUE(pty.write("queued"));
-    ASSERT_TRUE(reachThePort(pty, 6));
+    // Queued on the device, not yet read: no events have run.
+    ASSERT_TRUE(pty.waitUntilQueuedOnDevice(6));
     EXPECT_TRUE(driver->OpenPort());
-    driver->PollPort();
+    static_cast<void>(waitForBytes(6));
     EXPECT_EQ(received, QByteArray("queued"));
 }
 
@@ -184,16 +173,16 @@ TEST_F(ComPortDriverTest, LineSettingChangedWhileOpenTakesEffectAndPurgesQueuedB
         d.setComPortPollingDelay(60000);
         ASSERT_TRUE(d.OpenPort());
         ASSERT_TRUE(line.write("stale"));
-        ASSERT_TRUE(reachThePort(line, 5));
+        // Queued on the device, not yet read: no events have run.
+        ASSERT_TRUE(line.waitUntilQueuedOnDevice(5));
         c.change(d);
         if (c.applied) {
             EXPECT_TRUE(c.applied(line.deviceSettings()));
         }
-        d.PollPort();
+        runEventLoopFor(50);
         EXPECT_TRUE(got.isEmpty()) << got.constData();
         ASSERT_TRUE(line.write("fresh"));
-        ASSERT_TRUE(reachThePort(line, 5));
-        d.PollPort();
+        static_cast<void>(QTest::qWaitFor([&] { return got.size() >= 5; }, 1000));
         EXPECT_EQ(got, QByteArray("fresh"));
     }
 }
@@ -237,11 +226,8 @@ TEST_F(ComPortDriverTest, MoreThanABufferfulArrivesOverSeveralTicks)
     for (int i = 0; i < 3000; ++i)
         sent += char('A' + i % 26);
     ASSERT_TRUE(pty.write(sent));
-    ASSERT_TRUE(reachThePort(pty, 3000, 3000 - 2048));
-    driver->PollPort();
-    ASSERT_EQ(batches, std::vector<qsizetype>({ 2048 }));
-    ASSERT_TRUE(reachThePort(pty, 3000 - 2048));
-    driver->PollPort();
+    ASSERT_TRUE(pty.waitUntilQueuedOnDevice(3000));
+    static_cast<void>(waitForBytes(3000));
     EXPECT_EQ(batches, std::vector<qsizetype>({ 2048, 952 }));
     EXPECT_EQ(received, sent);
 }
@@ -254,11 +240,8 @@ TEST_F(ComPortDriverTest, ReceiveBufferSizeChangesOnlyWhileClosed)
     driver->setComPortInBufSize(10);
     EXPECT_EQ(driver->ComPortInBufSize(), 100);
     ASSERT_TRUE(pty.write(QByteArray(250, 'x')));
-    for (int tick = 0; tick < 3; ++tick) {
-        const int left = 250 - 100 * tick;
-        ASSERT_TRUE(reachThePort(pty, left, std::max(left - 100, 0)));
-        driver->PollPort();
-    }
+    ASSERT_TRUE(pty.waitUntilQueuedOnDevice(250));
+    static_cast<void>(waitForBytes(250));
     EXPECT_EQ(batches, std::vector<qsizetype>({ 100, 100, 50 }));
 }
 
@@ -268,12 +251,12 @@ TEST_F(ComPortDriverTest, UnassignedReceiveHandlerDropsTheBytes)
     driver->setOnReceiveData({});
     ASSERT_TRUE(driver->OpenPort());
     ASSERT_TRUE(pty.write("dropped"));
-    ASSERT_TRUE(reachThePort(pty, 7));
-    driver->PollPort();
+    ASSERT_TRUE(pty.waitUntilQueuedOnDevice(7));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pty.queuedOnDevice() == 0; }, 2000));
+    runEventLoopFor(20);
     connectCollector();
     ASSERT_TRUE(pty.write("kept"));
-    ASSERT_TRUE(reachThePort(pty, 4));
-    driver->PollPort();
+    static_cast<void>(waitForBytes(4));
     EXPECT_EQ(received, QByteArray("kept"));
 }
 
@@ -415,6 +398,139 @@ TEST(ComPortDriverPollingTest, ShortestPeriodIsTenMilliseconds)
         EXPECT_LE(perSecond, c.maxReadsPerSecond) << *reads << " reads in " << clock.elapsed() << " ms";
         EXPECT_GT(*reads, 0);
     }
+}
+
+TEST_F(ComPortDriverTest, ReadsAsSoonAsBytesWaitWithoutWaitingForThePoll)
+{
+    manualTicks(); // the next poll would come in a minute
+    ASSERT_TRUE(driver->OpenPort());
+    for (const QByteArray& frame : { QByteArray("first"), QByteArray("second") }) {
+        SCOPED_TRACE(frame.constData());
+        received.clear();
+        QElapsedTimer took;
+        took.start();
+        ASSERT_TRUE(pty.write(frame));
+        EXPECT_TRUE(waitForBytes(frame.size()));
+        EXPECT_EQ(received, frame);
+        EXPECT_LT(took.elapsed(), 500);
+    }
+}
+
+/** A device whose queue the test fills; it says so each time, as Qt SerialPort's readyRead does. */
+class QueueIo : public SerialPortIo {
+public:
+    bool open(const QString&) override { return open_ = true; }
+    void close() override { open_ = false; }
+    bool isOpen() const override { return open_; }
+    void applySettings(const ComLineSettings&) override { }
+    void purge(bool, bool) override { }
+    void setQueueSizes(int, int) override { }
+    ReadStatus read(char* buffer, qint64 maxBytes, qint64& got) override
+    {
+        got = std::min<qint64>(maxBytes, queue_.size());
+        std::copy_n(queue_.constData(), got, buffer);
+        queue_.remove(0, got);
+        return got > 0 ? ReadStatus::Data : ReadStatus::Empty;
+    }
+    void setLostHandler(std::function<void()>) override { }
+    void setReadyHandler(std::function<void()> handler) override { ready_ = std::move(handler); }
+
+    void arrive(const QByteArray& bytes)
+    {
+        queue_ += bytes;
+        if (ready_)
+            ready_();
+    }
+
+private:
+    bool open_ = false;
+    QByteArray queue_;
+    std::function<void()> ready_;
+};
+
+QByteArray countingBytes(int n)
+{
+    QByteArray bytes;
+    for (int i = 0; i < n; ++i)
+        bytes += char(i % 251);
+    return bytes;
+}
+
+/** A driver on a QueueIo that polls once a minute, so only the device's notices make it read. */
+struct QueueDriver {
+    explicit QueueDriver(std::uint16_t bufferSize)
+    {
+        auto owned = std::make_unique<QueueIo>();
+        io = owned.get();
+        driver = std::make_unique<TComPortDriver>(
+            std::move(owned), ComPortDeviceMap([](const QString&) { return QStringLiteral("queue"); }));
+        driver->setComPortPollingDelay(60000);
+        driver->setComPortInBufSize(bufferSize);
+    }
+    QueueIo* io = nullptr;
+    std::unique_ptr<TComPortDriver> driver;
+};
+
+TEST(ComPortDriverDelivery, AtMostABufferfulADeliveryAndTheRestWithoutAnotherNotice)
+{
+    const struct {
+        std::uint16_t bufferSize;
+        int arriving;
+        std::vector<qsizetype> batches;
+    } cases[] = {
+        { 2048, 11, { 11 } },
+        { 2048, 2048, { 2048 } },
+        { 2048, 5000, { 2048, 2048, 904 } },
+        { 100, 250, { 100, 100, 50 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bufferSize << " bytes buffer, " << c.arriving << " arriving");
+        QueueDriver q(c.bufferSize);
+        QByteArray got;
+        std::vector<qsizetype> batches;
+        q.driver->setOnReceiveData([&](const QByteArray& data) {
+            got += data;
+            batches.push_back(data.size());
+        });
+        ASSERT_TRUE(q.driver->OpenPort());
+        const QByteArray sent = countingBytes(c.arriving);
+        q.io->arrive(sent);
+        EXPECT_EQ(batches.size(), 1u) << "the first buffer is delivered within the notice";
+        static_cast<void>(QTest::qWaitFor([&] { return got.size() == sent.size(); }, 1000));
+        EXPECT_EQ(batches, c.batches);
+        EXPECT_EQ(got, sent);
+    }
+}
+
+TEST(ComPortDriverDelivery, BytesArrivingDuringADeliveryWaitUntilItHasReturned)
+{
+    QueueDriver q(2048);
+    q.driver->setComPortPollingDelay(10); // ticks too run inside the nested event loop
+    int depth = 0;
+    int deepest = 0;
+    QByteArray got;
+    std::vector<QByteArray> batches;
+    q.driver->setOnReceiveData([&](const QByteArray& data) {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        got += data;
+        batches.push_back(data);
+        if (batches.size() == 1) {
+            // The handler waits in a nested event loop (as a modal box would)
+            // while the device announces more bytes and the poll ticks.
+            QTimer::singleShot(5, [&] { q.io->arrive("-later"); });
+            QEventLoop nested;
+            QTimer::singleShot(60, &nested, &QEventLoop::quit);
+            nested.exec();
+            EXPECT_EQ(got, QByteArray("first")) << "nothing was delivered while the first delivery ran";
+        }
+        --depth;
+    });
+    ASSERT_TRUE(q.driver->OpenPort());
+    q.io->arrive("first");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return got == "first-later"; }, 1000)) << got.constData();
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(batches, std::vector<QByteArray>({ "first", "-later" }));
 }
 
 } // namespace

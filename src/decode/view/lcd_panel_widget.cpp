@@ -2,6 +2,7 @@
 
 #include "decode/unit_glyphs.h"
 #include "decode/view/lcd_panel_layout.h"
+#include "decode/view/lit_sprites.h"
 #include "decode/view/seven_segment.h"
 #include "decode/view/unit_glyph_font.h"
 
@@ -9,11 +10,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace {
 
 const QColor Background(232, 232, 232);
-const QColor Ink(24, 26, 30);
-const QColor InkShadow(0, 0, 0, 38);
 const QColor Ghost(0, 0, 0, 14);
 
 using E = PanelModel::Element;
@@ -22,13 +23,6 @@ using K = LcdPanelLayout::Kind;
 QFont lcdFont(int pixels)
 {
     return UnitGlyphFont::font(pixels, true);
-}
-
-/** Fills a shape the way an LCD shows a lit element: a soft shadow just below, then the ink. */
-void fillLit(QPainter& p, const QPainterPath& path)
-{
-    p.fillPath(path.translated(0.8, 1.0), InkShadow);
-    p.fillPath(path, Ink);
 }
 
 QPainterPath polygonPath(const QPolygonF& polygon)
@@ -109,21 +103,28 @@ QPainterPath beeperPath(const QRectF& r)
 LcdPanelWidget::LcdPanelWidget(PanelModel* model, QWidget* parent)
     : QWidget(parent)
     , model_(model)
+    , shapes_(makeShapes())
 {
     setObjectName(QStringLiteral("Panel1"));
     setFixedSize(LcdPanelLayout::panelSize());
     setAttribute(Qt::WA_OpaquePaintEvent);
-    repaintTimer_.setSingleShot(true);
-    repaintTimer_.setInterval(RepaintInterval);
-    connect(&repaintTimer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(&pacer_, &RepaintPacer::pass, this, &LcdPanelWidget::repaintIfChanged);
     if (model_)
-        connect(model_, &PanelModel::changed, this, &LcdPanelWidget::scheduleRepaint);
+        connect(model_, &PanelModel::changed, this, &LcdPanelWidget::modelChanged);
 }
 
-void LcdPanelWidget::scheduleRepaint()
+void LcdPanelWidget::modelChanged()
 {
-    if (!repaintTimer_.isActive())
-        repaintTimer_.start();
+    modelChanged_ = true;
+    pacer_.request();
+}
+
+void LcdPanelWidget::repaintIfChanged()
+{
+    if (!modelChanged_)
+        return;
+    modelChanged_ = false;
+    update();
 }
 
 void LcdPanelWidget::paintEvent(QPaintEvent*)
@@ -133,8 +134,32 @@ void LcdPanelWidget::paintEvent(QPaintEvent*)
     paintPanel(p);
 }
 
-void LcdPanelWidget::paintPanel(QPainter& p) const
+void LcdPanelWidget::paintPanel(QPainter& p)
 {
+    const qreal ratio = p.device()->devicePixelRatio();
+    if (stillLayer_.isNull() || stillLayer_.devicePixelRatio() != ratio)
+        stillLayer_ = makeStillLayer(ratio);
+    p.drawImage(QPointF(0, 0), stillLayer_);
+    if (!model_)
+        return;
+    for (const auto& item : LcdPanelLayout::elements())
+        paintElement(p, item.element);
+    const int position = std::clamp(model_->barPosition(), 0, LcdPanelLayout::BarSegments);
+    if (position > 0)
+        sprites_.draw(p, QStringLiteral("bar %1").arg(position), [this, position] {
+            QPainterPath lit;
+            for (int i = 0; i < position; ++i)
+                lit.addPath(shapes_.barSegments[std::size_t(i)]);
+            return lit;
+        });
+}
+
+QImage LcdPanelWidget::makeStillLayer(qreal ratio) const
+{
+    QImage layer(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
+    QPainter p(&layer);
+    p.setRenderHint(QPainter::Antialiasing);
     const QRectF all(rect());
     p.fillRect(all, Background);
     // Lowered bevel: dark upper and left edges, light lower and right edges.
@@ -151,51 +176,69 @@ void LcdPanelWidget::paintPanel(QPainter& p) const
     p.drawLine(QPointF(1.5, all.height() - 1.5), QPointF(all.width() - 1.5, all.height() - 1.5));
     p.drawLine(QPointF(all.width() - 1.5, 1.5), QPointF(all.width() - 1.5, all.height() - 1.5));
     p.setPen(Qt::NoPen);
-
     if (!model_)
-        return;
-    for (const auto& item : LcdPanelLayout::elements())
-        paintElement(p, item.element);
-    paintBar(p);
+        return layer;
+    // Unlit segments show faintly, as on a real LCD; lit ones are drawn over them.
+    QPainterPath ghosts;
+    for (const auto& digit : shapes_.digitSegments)
+        for (const QPainterPath& segment : digit)
+            ghosts.addPath(segment);
+    for (const QPainterPath& segment : shapes_.barSegments)
+        ghosts.addPath(segment);
+    p.fillPath(ghosts, Ghost);
+    LitSprites::fillLit(p, shapes_.barScale);
+    return layer;
 }
 
-void LcdPanelWidget::paintElement(QPainter& p, PanelModel::Element e) const
+void LcdPanelWidget::paintElement(QPainter& p, PanelModel::Element e)
 {
     const auto& item = LcdPanelLayout::place(e);
+    const QString name = QString::number(int(e));
     if (item.kind == K::Digit) {
-        paintDigit(p, e);
+        const auto& segments = shapes_.digitSegments[std::size_t(e - PanelModel::LcdDa)];
+        const QString caption = model_->caption(e);
+        const SevenSegment::Mask mask
+            = model_->isVisible(e) && !caption.isEmpty() ? SevenSegment::segmentsFor(caption.front()) : 0;
+        if (mask == 0)
+            return;
+        sprites_.draw(p, name + QLatin1Char(' ') + QString::number(mask), [&segments, mask] {
+            QPainterPath lit;
+            for (int s = 0; s < SevenSegment::SegmentCount; ++s)
+                if (SevenSegment::isLit(mask, SevenSegment::Segment(s)))
+                    lit.addPath(segments[std::size_t(s)]);
+            return lit;
+        });
         return;
     }
     if (!model_->isVisible(e))
         return;
     switch (item.kind) {
-    case K::Sign: {
-        QPainterPath path;
-        path.addRoundedRect(item.rect, 1.5, 1.5);
-        fillLit(p, path);
+    case K::Sign:
+        sprites_.draw(p, name, [&item] {
+            QPainterPath path;
+            path.addRoundedRect(item.rect, 1.5, 1.5);
+            return path;
+        });
         break;
-    }
-    case K::Point: {
-        QPainterPath path;
-        path.addRoundedRect(item.rect.adjusted(0.5, 0.5, -0.5, -0.5), 1.5, 1.5);
-        fillLit(p, path);
+    case K::Point:
+        sprites_.draw(p, name, [&item] {
+            QPainterPath path;
+            path.addRoundedRect(item.rect.adjusted(0.5, 0.5, -0.5, -0.5), 1.5, 1.5);
+            return path;
+        });
         break;
-    }
     case K::Text: {
         const QString text
             = item.fixedText.isEmpty() ? UnitGlyphs::toDisplay(model_->caption(e)) : item.fixedText;
         if (!text.trimmed().isEmpty())
-            fillLit(p, textPath(text, item.rect, item.fontPixels));
+            sprites_.draw(p, name + QLatin1Char(' ') + text,
+                [&item, &text] { return textPath(text, item.rect, item.fontPixels); });
         break;
     }
     case K::Battery:
-        fillLit(p, batteryPath(item.rect));
-        break;
     case K::Diode:
-        fillLit(p, diodePath(item.rect));
-        break;
     case K::Beeper:
-        fillLit(p, beeperPath(item.rect));
+        sprites_.draw(p, name, [this, e] { return shapes_.figures[std::size_t(e)]; });
         break;
     case K::Digit:
     case K::None:
@@ -203,36 +246,23 @@ void LcdPanelWidget::paintElement(QPainter& p, PanelModel::Element e) const
     }
 }
 
-void LcdPanelWidget::paintDigit(QPainter& p, PanelModel::Element e) const
+LcdPanelWidget::Shapes LcdPanelWidget::makeShapes()
 {
-    const auto& item = LcdPanelLayout::place(e);
-    const auto polygons = SevenSegment::segmentPolygons(item.rect, LcdPanelLayout::digitStyle());
-    const QString caption = model_->caption(e);
-    const SevenSegment::Mask lit
-        = model_->isVisible(e) && !caption.isEmpty() ? SevenSegment::segmentsFor(caption.front()) : 0;
-    for (int s = 0; s < SevenSegment::SegmentCount; ++s) {
-        const QPainterPath path = polygonPath(polygons[std::size_t(s)]);
-        if (SevenSegment::isLit(lit, SevenSegment::Segment(s)))
-            fillLit(p, path);
-        else
-            p.fillPath(path, Ghost);
+    Shapes shapes;
+    for (int d = 0; d < 4; ++d) {
+        const auto polygons
+            = SevenSegment::segmentPolygons(LcdPanelLayout::digitCell(d), LcdPanelLayout::digitStyle());
+        for (int s = 0; s < SevenSegment::SegmentCount; ++s)
+            shapes.digitSegments[std::size_t(d)][std::size_t(s)] = polygonPath(polygons[std::size_t(s)]);
     }
-}
-
-void LcdPanelWidget::paintBar(QPainter& p) const
-{
-    const int position = model_->barPosition();
     for (int i = 0; i < LcdPanelLayout::BarSegments; ++i) {
         QPainterPath path;
         path.addRect(LcdPanelLayout::barSegment(i));
-        if (i < position)
-            fillLit(p, path);
-        else
-            p.fillPath(path, Ghost);
+        shapes.barSegments.push_back(path);
     }
     // Scale: a tick every 5 segments, a longer one and a number every 10.
     const QRectF scale = LcdPanelLayout::barScale();
-    QPainterPath marks;
+    QPainterPath& marks = shapes.barScale;
     for (int i = 0; i <= LcdPanelLayout::BarSegments; i += 5) {
         const double x = i < LcdPanelLayout::BarSegments ? LcdPanelLayout::barSegment(i).left()
                                                          : LcdPanelLayout::barSegment(i - 1).right();
@@ -244,5 +274,14 @@ void LcdPanelWidget::paintBar(QPainter& p) const
         }
     }
     marks.addRect(QRectF(scale.left(), scale.top(), scale.width() + 1.2, 0.9));
-    fillLit(p, marks);
+    for (const auto& item : LcdPanelLayout::elements()) {
+        QPainterPath& figure = shapes.figures[std::size_t(item.element)];
+        if (item.kind == K::Battery)
+            figure = batteryPath(item.rect);
+        else if (item.kind == K::Diode)
+            figure = diodePath(item.rect);
+        else if (item.kind == K::Beeper)
+            figure = beeperPath(item.rect);
+    }
+    return shapes;
 }
