@@ -96,14 +96,14 @@ QString GraphicSave::write(TrendChartWidget& chart, const QString& path)
     return error.isEmpty() ? QStringLiteral("Cannot write %1").arg(path) : error;
 }
 
-void GraphicSave::run(QWidget* parent, TrendChartWidget& chart, GraphicSaveDialog& dialog,
+QString GraphicSave::run(QWidget* parent, TrendChartWidget& chart, GraphicSaveDialog& dialog,
     MessageAsker& asker, const QString& suggested)
 {
     QString path = suggested;
     for (;;) {
         path = dialog.fileName(parent, path);
         if (path.isEmpty())
-            return;
+            return {};
         if (!QFileInfo::exists(path))
             break;
         DropQuestion replace;
@@ -113,9 +113,11 @@ void GraphicSave::run(QWidget* parent, TrendChartWidget& chart, GraphicSaveDialo
             break;
     }
     const QString error = write(chart, path);
-    if (error.isEmpty())
+    if (error.isEmpty()) {
         asker.ask(parent, QMessageBox::Information, QStringLiteral("graphic has saved on ") + path,
             QMessageBox::Ok);
-    else
-        asker.ask(parent, QMessageBox::Warning, error, QMessageBox::Ok);
+        return path;
+    }
+    asker.ask(parent, QMessageBox::Warning, error, QMessageBox::Ok);
+    return {};
 }

@@ -52,8 +52,9 @@ public:
     /**
      * Graphic › Save: asks for a file through @p dialog, asks through
      * @p asker before replacing one (No returns to the dialog), writes the
-     * chart and says where it went, or why it could not.
+     * chart and says where it went, or why it could not. Returns the file
+     * written, or nothing when the user cancelled or the write failed.
      */
-    static void run(QWidget* parent, TrendChartWidget& chart, GraphicSaveDialog& dialog, MessageAsker& asker,
-        const QString& suggested);
+    static QString run(QWidget* parent, TrendChartWidget& chart, GraphicSaveDialog& dialog,
+        MessageAsker& asker, const QString& suggested);
 };

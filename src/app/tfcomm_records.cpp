@@ -1,5 +1,7 @@
 // Reading log and trend chart: the window's handlers for the log options,
 // the Record menu, the chart's tool row and the Graphic menu.
+#include "app/file_dialog_places.h"
+#include "app/graphic_save.h"
 #include "app/tfcomm.h"
 #include "records/chart_pager.h"
 #include "records/reading_log.h"
@@ -10,6 +12,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QTimer>
@@ -206,7 +210,15 @@ void TFCOMM::BtNewClick()
 
 void TFCOMM::BtSaveClick()
 {
-    GraphicSave::run(this, *Chtshow, *graphicDialog_, *asker_, TrendChartWidget::bitmapPath());
+    // In the folder a picture was last saved in, else the home folder.
+    const QString dialogName = QStringLiteral("GraphicSaveDialog");
+    const QString folder = dialogPlaces_->of(dialogName).folder;
+    const QString suggested = folder.isEmpty()
+        ? TrendChartWidget::bitmapPath()
+        : QDir(folder).filePath(QFileInfo(TrendChartWidget::bitmapPath()).fileName());
+    const QString saved = GraphicSave::run(this, *Chtshow, *graphicDialog_, *asker_, suggested);
+    if (!saved.isEmpty())
+        dialogPlaces_->rememberChoice(dialogName, saved, QString());
 }
 
 void TFCOMM::setGraphicSaveDialog(std::unique_ptr<GraphicSaveDialog> dialog)

@@ -1,6 +1,7 @@
 // Graphic › Save: a save dialog offering PNG, SVG and BMP with databmp.bmp
-// in the home folder proposed, a question before a file is replaced, and
-// the picture written in the chosen format.
+// in the home folder proposed (then in the folder last saved to), a
+// question before a file is replaced, and the picture written in the chosen
+// format.
 #include "app/graphic_save.h"
 #include "app/tfcomm.h"
 #include "records/view/trend_chart_widget.h"
@@ -84,10 +85,12 @@ TEST_F(GraphicSaveTest, WritesTheChosenFormatFromTheMenuAndTheButton)
         EXPECT_EQ(asked().back().icon, QMessageBox::Information);
         EXPECT_EQ(asked().back().text, QStringLiteral("graphic has saved on ") + target);
     }
-    // The dialog proposes databmp.bmp in the home folder each time.
+    // The dialog proposes databmp.bmp in the home folder, then in the folder
+    // the last picture went to.
     ASSERT_EQ(script->suggested.size(), 4);
-    for (const QString& s : std::as_const(script->suggested))
-        EXPECT_EQ(s, QDir::home().filePath(QStringLiteral("databmp.bmp")));
+    EXPECT_EQ(script->suggested[0], QDir::home().filePath(QStringLiteral("databmp.bmp")));
+    for (const QString& s : script->suggested.mid(1))
+        EXPECT_EQ(s, path("databmp.bmp"));
     QStringList suffixes;
     for (const GraphicSave::Format& f : GraphicSave::formats())
         suffixes << f.suffix;
