@@ -17,6 +17,7 @@ class UsbCableLink;
 class RecordsJournal;
 class ReadingPipeline;
 class RowWriter;
+class RunSummary;
 class SerialLinkSupervisor;
 class TComPortDriver;
 
@@ -100,6 +101,7 @@ private:
     std::unique_ptr<TComPortDriver> driver_;
     std::unique_ptr<SerialLinkSupervisor> link_;
     std::unique_ptr<HidPlatform> hidPlatform_; ///< outlives the cable link
+    std::unique_ptr<RunSummary> summary_;
     std::unique_ptr<UsbCableLink> usb_;
     bool usbDown_ = false; ///< "USB Connect", held down while the run lasts
     QTimer connectionTimer_;
