@@ -7,8 +7,8 @@
 #include "records/scaled_value.h"
 
 #include <cmath>
-#include <limits>
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
 
 namespace {
