@@ -47,6 +47,7 @@ class RecordsTable;
 class RecordsTableModel;
 class ShapeCircle;
 class TComPortDriver;
+class TrendWindow;
 
 /**
  * The program's one window, `FCOMM`. Owns every subsystem object and wires
@@ -223,6 +224,8 @@ public:
     QAction* New2 = nullptr; ///< Graphic "New"
     QAction* Save2 = nullptr; ///< Graphic "Save"
     QAction* Fill1 = nullptr;
+    QAction* TrendWindow1 = nullptr; ///< Graphic "Trend window…"
+    QToolButton* TbTrend = nullptr; ///< beside Enlarge: opens the trend window
     QMenu* Record1 = nullptr;
     QAction* New1 = nullptr; ///< Record "New"
     QAction* Save1 = nullptr; ///< Record "Save"
@@ -322,6 +325,8 @@ public:
     void FillClick();
     void MaxrecordExit();
     void TbFdClick();
+    /** Graphic "Trend window…" and the button beside Enlarge: shows the trend window beside this one. */
+    void TrendWindowClick();
 
     // ---- Handlers: window (tfcomm.cpp) and exits (tfcomm_exits.cpp) ----------------------------
     void BitBtn1Click();
@@ -341,6 +346,7 @@ protected:
 
 private:
     void connectRecordFiles();
+    void buildTrendControls();
     void showFileOutcome(const FileOutcome& outcome);
     void buildTopBar(QWidget* client);
     void buildDisplayArea(QWidget* client);
@@ -438,6 +444,7 @@ private:
 
     // ---- USB cable link: the platform outlives the link ----
     std::unique_ptr<HidPlatform> hidPlatform_;
+    TrendWindow* trendWindow_ = nullptr; ///< made when first asked for
     std::unique_ptr<UsbCableLink> usbLink_;
     QString boundFramer_;
     double chartAxisMax_ = 4100;
