@@ -34,15 +34,17 @@ enum StatisticsRow {
     Mean,
     Deviation,
     Minimum,
+    MinimumNumber,
     MinimumAt,
     Maximum,
+    MaximumNumber,
     MaximumAt,
     Integral,
     Rows
 };
 
-const char* const kRowNames[] = { "Count", "Overloads", "Mean", "Standard deviation", "Minimum", "  at",
-    "Maximum", "  at", "Integral" };
+const char* const kRowNames[] = { "Count", "Overloads", "Mean", "Standard deviation", "Minimum", "  No",
+    "  at", "Maximum", "  No", "  at", "Integral" };
 
 enum Export { Png, Svg, Csv };
 
@@ -97,22 +99,22 @@ TrendWindow::TrendWindow(const RecordsTable& table, QWidget* parent)
         names << tr(name);
     statistics_->setVerticalHeaderLabels(names);
     statistics_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    statistics_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    statistics_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     statistics_->setMinimumWidth(300);
 
-    auto* splitter = new QSplitter(this);
-    splitter->addWidget(plot_);
-    splitter->addWidget(statistics_);
-    splitter->setStretchFactor(0, 1);
+    splitter_ = new QSplitter(this);
+    splitter_->addWidget(plot_);
+    splitter_->addWidget(statistics_);
+    splitter_->setStretchFactor(0, 1);
 
     readOut_ = new QLabel(this);
     readOut_->setText(tr("Wheel: zoom · drag: pan · right drag: zoom to box · Home: all · F: follow"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(tools);
-    layout->addWidget(splitter, 1);
+    layout->addWidget(splitter_, 1);
     layout->addWidget(readOut_);
-    resize(960, 520);
+    resize(1180, 560);
 
     rowsTimer_.setSingleShot(true);
     rowsTimer_.setInterval(40);
@@ -244,15 +246,11 @@ void TrendWindow::updateStatistics()
                 texts[Mean] = StatisticsText::number(s->mean) + QLatin1Char(' ') + plain;
                 texts[Deviation] = StatisticsText::number(s->standardDeviation) + QLatin1Char(' ') + plain;
                 texts[Minimum] = StatisticsText::number(s->minimum.value) + QLatin1Char(' ') + plain;
-                texts[MinimumAt]
-                    = tr("No %1  %2")
-                          .arg(s->minimum.number)
-                          .arg(StatisticsText::timeText(s->minimum.msecs, s->minimum.onCalendar));
+                texts[MinimumNumber] = QString::number(s->minimum.number);
+                texts[MinimumAt] = StatisticsText::timeText(s->minimum.msecs, s->minimum.onCalendar);
                 texts[Maximum] = StatisticsText::number(s->maximum.value) + QLatin1Char(' ') + plain;
-                texts[MaximumAt]
-                    = tr("No %1  %2")
-                          .arg(s->maximum.number)
-                          .arg(StatisticsText::timeText(s->maximum.msecs, s->maximum.onCalendar));
+                texts[MaximumNumber] = QString::number(s->maximum.number);
+                texts[MaximumAt] = StatisticsText::timeText(s->maximum.msecs, s->maximum.onCalendar);
             }
             if (s->integral)
                 texts[Integral] = StatisticsText::number(*s->integral) + QLatin1Char(' ') + s->integralUnit;
@@ -270,6 +268,12 @@ void TrendWindow::updateStatistics()
     };
     fill(0, figuresOf(inView));
     fill(1, figuresOf(whole));
+    // The figures are read whole: the panel is as wide as they need, and never narrower than before.
+    statistics_->resizeColumnsToContents();
+    const int needed = statistics_->verticalHeader()->width() + statistics_->horizontalHeader()->length()
+        + 2 * statistics_->frameWidth() + 2;
+    if (needed > statistics_->minimumWidth())
+        statistics_->setFixedWidth(needed);
     statistics_->setToolTip(unit.isEmpty() ? QString() : tr("Statistics of the readings in %1").arg(unit));
 }
 

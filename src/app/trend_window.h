@@ -7,6 +7,7 @@
 
 class QComboBox;
 class QLabel;
+class QSplitter;
 class QTableWidget;
 class QToolButton;
 class RecordsTable;
@@ -60,6 +61,7 @@ private:
     QComboBox* axisBox_ = nullptr;
     QToolButton* followButton_ = nullptr;
     QToolButton* homeButton_ = nullptr;
+    QSplitter* splitter_ = nullptr;
     QTableWidget* statistics_ = nullptr;
     QLabel* readOut_ = nullptr;
     QTimer rowsTimer_; ///< coalesces the table's changes

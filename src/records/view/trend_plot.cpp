@@ -270,7 +270,8 @@ void TrendPlot::drawSegments(QPainter& p, const QRect& plot) const
     if (s != segments.begin())
         --s; // the segment before may reach into the view
     const auto yOf = [&](double v) { return plot.bottom() - (v - y0_) / (y1_ - y0_) * plot.height(); };
-    const QPen trace(kTraceColour, 1.2);
+    // One pixel wide: the raster engine draws it line by line, however the column bars zig-zag.
+    const QPen trace(kTraceColour, 1);
     QPen mark(kMarkColour, 1, Qt::DashLine);
     for (; s != segments.end() && s->begin <= end; ++s) {
         const double left = toPixel(series_.x(s->begin, axis_), plot);
