@@ -163,6 +163,7 @@ TFCOMM::TFCOMM(const BuildVariant& variant, std::unique_ptr<MessageAsker> asker,
     buildUsbLink(client, std::move(hidPlatform));
     buildJournal();
     connectRecording();
+    buildTrendControls();
     connect(BitBtn1, &QPushButton::clicked, this, &TFCOMM::BitBtn1Click);
     connect(BtExit, &QPushButton::clicked, this, &TFCOMM::BtExit1Click);
     connect(Exit1, &QAction::triggered, this, &TFCOMM::BtExit1Click);
@@ -434,6 +435,8 @@ void TFCOMM::buildMenus()
     Save2 = action(Graphic1, "Save2", QStringLiteral("Save"));
     Graphic1->addSeparator();
     Fill1 = checkable(Graphic1, "Fill1", QStringLiteral("Fill"), true);
+    Graphic1->addSeparator();
+    TrendWindow1 = action(Graphic1, "TrendWindow1", QStringLiteral("Trend window…"));
 
     Record1 = bar->addMenu(QStringLiteral("Record"));
     Record1->setObjectName(QStringLiteral("Record1"));

@@ -55,6 +55,7 @@ class RecordsTable;
 class RecordsTableModel;
 class ShapeCircle;
 class TComPortDriver;
+class TrendWindow;
 
 /**
  * The program's one window, `FCOMM`: a face over the meter session, which
@@ -237,6 +238,8 @@ public:
     QAction* New2 = nullptr; ///< Graphic "New"
     QAction* Save2 = nullptr; ///< Graphic "Save"
     QAction* Fill1 = nullptr;
+    QAction* TrendWindow1 = nullptr; ///< Graphic "Trend window…"
+    QToolButton* TbTrend = nullptr; ///< beside Enlarge: opens the trend window
     QMenu* Record1 = nullptr;
     QAction* New1 = nullptr; ///< Record "New"
     QAction* Save1 = nullptr; ///< Record "Save"
@@ -378,6 +381,8 @@ public:
     void FillClick();
     void MaxrecordExit();
     void TbFdClick();
+    /** Graphic "Trend window…" and the button beside Enlarge: shows the trend window beside this one. */
+    void TrendWindowClick();
 
     // ---- Handlers: window (tfcomm.cpp) and exits (tfcomm_exits.cpp) ----------------------------
     void BitBtn1Click();
@@ -404,6 +409,7 @@ private:
     void showVerdictColour(const QColor& colour);
     void arrangeKeyboard();
     void addControlTips();
+    void buildTrendControls();
     void showFileOutcome(const FileOutcome& outcome);
     void buildTopBar(QWidget* client);
     void buildDisplayArea(QWidget* client);
@@ -518,6 +524,7 @@ private:
     bool evaluationTextsChanged_ = false;
     RepaintPacer* gridPacer_ = nullptr;
 
+    TrendWindow* trendWindow_ = nullptr; ///< made when first asked for
     QString boundFramer_;
     double chartAxisMax_ = 4100;
     double chartAxisMin_ = -4100;

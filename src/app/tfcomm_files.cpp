@@ -6,6 +6,8 @@
 #include "records/record_files.h"
 #include "records/records_journal.h"
 #include "records/records_table.h"
+#include "records/statistics_text.h"
+#include "records/table_readings.h"
 #include "records/text_export.h"
 #include "records/view/report_painter.h"
 
@@ -154,6 +156,7 @@ void TFCOMM::BtPrintClick()
         std::optional<ReportPainter> report;
         try {
             report.emplace(T20VDB->snapshot());
+            report->setStatistics(StatisticsText::lines(TableReadings::statisticsOf(T20VDB->snapshot())));
         } catch (const TableStoreError& e) {
             showMessage(QMessageBox::Critical, e.message());
             return;

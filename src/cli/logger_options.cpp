@@ -163,6 +163,14 @@ QList<QCommandLineOption> loggerOptionList()
             QStringLiteral("ID")),
         O(names("q", "quiet"),
             QStringLiteral("Nothing on standard error but errors: no status line, no notes.")),
+        O(QStringLiteral("summary"),
+            QStringLiteral("At the end, print the statistics of the logged readings on standard error, one "
+                           "unit at a time: count, mean, standard deviation, extremes, integral over time. "
+                           "On by default when standard error is a terminal.")),
+        O(QStringLiteral("no-summary"), QStringLiteral("Print no statistics at the end.")),
+        O(QStringLiteral("summary-file"),
+            QStringLiteral("At the end, write the statistics of the logged readings to FILE as JSON."),
+            QStringLiteral("FILE")),
         O(QStringLiteral("exit-on-loss"),
             QStringLiteral(
                 "Exit with code 1 when the link is lost, instead of waiting for the device to return.")),
@@ -351,6 +359,15 @@ LoggerParse parseLoggerOptions(const QStringList& arguments)
 
     o.quiet = isSet("quiet");
     o.exitOnLoss = isSet("exit-on-loss");
+    if (isSet("summary") && isSet("no-summary"))
+        return fail(QStringLiteral("--summary and --no-summary exclude each other"));
+    if (isSet("summary") || isSet("no-summary"))
+        o.summary = isSet("summary");
+    if (isSet("summary-file")) {
+        o.summaryFile = value("summary-file");
+        if (o.summaryFile.isEmpty())
+            return fail(QStringLiteral("--summary-file needs a file"));
+    }
 
     std::optional<LoggerFormat> namedFormat;
     if (isSet("format")) {

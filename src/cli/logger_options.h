@@ -58,6 +58,9 @@ struct LoggerOptions {
 
     bool quiet = false; ///< --quiet
     bool exitOnLoss = false; ///< --exit-on-loss
+    /** --summary or --no-summary; unset prints the statistics when standard error is a terminal. */
+    std::optional<bool> summary;
+    QString summaryFile; ///< --summary-file: where the statistics go as JSON; empty for nowhere
 };
 
 /** The outcome of parsing: options, or the one-line reason they were refused. */

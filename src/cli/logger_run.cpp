@@ -4,6 +4,7 @@
 #include "cli/output_target.h"
 #include "cli/row_file.h"
 #include "cli/row_writer.h"
+#include "cli/run_summary.h"
 #include "decode/unit_glyphs.h"
 #include "link/com_port_driver.h"
 #include "link/hid/hid_platform.h"
@@ -60,6 +61,8 @@ LoggerRun::LoggerRun(
     , err_(err)
     , status_(err, !options.quiet && StatusLine::stderrIsTerminal())
     , hidPlatform_(std::move(hidPlatform))
+    , summary_(std::make_unique<RunSummary>(err,
+          options.summary.value_or(!options.quiet && StatusLine::stderrIsTerminal()), options.summaryFile))
 {
 }
 
@@ -308,6 +311,7 @@ void LoggerRun::appendRecord(const LoggedRow& row)
     if (publishing_)
         publishing_->rowLogged(judged);
     ++rows_;
+    summary_->add(row);
     lastReading_ = QStringLiteral("%1 %2 %3 %4")
                        .arg(row.value, UnitGlyphs::toDisplay(row.unit), row.acDc, row.autoText)
                        .simplified();
@@ -393,6 +397,10 @@ void LoggerRun::finish(int exitCode)
         session_->stopLinks(); // the port closes, the cable's reports stop
     updateStatus(true);
     status_.finish();
+    if (QString error; !summary_->finish(&error)) {
+        sayError(error);
+        exitCode = LoggerExit::RuntimeError;
+    }
     if (!session_) {
         emit finished(exitCode);
         return;

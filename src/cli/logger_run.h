@@ -16,6 +16,7 @@ class MeterSession;
 class PublishingSink;
 class ReadingPipeline;
 class RowWriter;
+class RunSummary;
 
 /**
  * One logging run of brenmoor5082-log: a face over the same meter session
@@ -94,6 +95,7 @@ private:
     std::unique_ptr<HidPlatform> hidPlatform_; ///< for --usb; handed to the session
     std::unique_ptr<MeterSession> session_;
     std::unique_ptr<PublishingSink> publishing_; ///< with --mqtt
+    std::unique_ptr<RunSummary> summary_;
     QTimer durationTimer_;
     QTimer statusTimer_;
     QTimer silenceTimer_; ///< says once when nothing was decoded for a while

@@ -4,11 +4,6 @@
 
 #include <algorithm>
 
-namespace {
-constexpr size_t smallBlock = 64;
-constexpr size_t largeBlock = 4096;
-} // namespace
-
 ChartPager::ChartPager(QObject* parent)
     : QObject(parent)
 {
@@ -18,33 +13,16 @@ ChartPager::ChartPager(QObject* parent)
 void ChartPager::clearPoints()
 {
     values_.clear();
-    blocks64_.clear();
-    blocks4096_.clear();
+    blocks_.clear();
     values_.push_back(placeholderValue);
-    summarize(blocks64_, smallBlock, 0);
-    summarize(blocks4096_, largeBlock, 0);
-}
-
-void ChartPager::summarize(std::vector<Extremes>& level, size_t blockSize, size_t index)
-{
-    const size_t block = index / blockSize;
-    if (block == level.size()) {
-        level.push_back({ index, index });
-        return;
-    }
-    Extremes& e = level[block];
-    if (values_[index] < values_[e.minIndex])
-        e.minIndex = index;
-    if (values_[index] > values_[e.maxIndex])
-        e.maxIndex = index;
+    blocks_.add(0);
 }
 
 void ChartPager::addPoint(double value)
 {
     values_.push_back(value);
     const size_t index = values_.size() - 1;
-    summarize(blocks64_, smallBlock, index);
-    summarize(blocks4096_, largeBlock, index);
+    blocks_.add(index);
     if (followsLast_) {
         page_ = pageCount();
         caption_ = QString::number(page_);
@@ -175,27 +153,7 @@ std::pair<double, double> ChartPager::pageXRange() const
 
 ChartPager::Extremes ChartPager::extremesIn(size_t begin, size_t end) const
 {
-    Extremes e { begin, begin };
-    auto take = [&](const Extremes& part) {
-        if (values_[part.minIndex] < values_[e.minIndex])
-            e.minIndex = part.minIndex;
-        if (values_[part.maxIndex] > values_[e.maxIndex])
-            e.maxIndex = part.maxIndex;
-    };
-    size_t i = begin;
-    while (i < end) {
-        if (i % largeBlock == 0 && i + largeBlock <= end) {
-            take(blocks4096_[i / largeBlock]);
-            i += largeBlock;
-        } else if (i % smallBlock == 0 && i + smallBlock <= end) {
-            take(blocks64_[i / smallBlock]);
-            i += smallBlock;
-        } else {
-            take({ i, i });
-            ++i;
-        }
-    }
-    return e;
+    return blocks_.in(begin, end);
 }
 
 std::pair<size_t, size_t> ChartPager::pageIndexRange() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/block_extremes.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointF>
@@ -136,21 +138,21 @@ signals:
     void controlsChanged();
 
 private:
-    struct Extremes {
-        size_t minIndex;
-        size_t maxIndex;
+    /** A point's value is its key for the minimum and the maximum alike. */
+    struct PointKeys {
+        const std::vector<double>* values = nullptr;
+        double minKey(size_t i) const { return (*values)[i]; }
+        double maxKey(size_t i) const { return (*values)[i]; }
     };
+    using Extremes = BlockExtremes<PointKeys>::Extremes;
     void clearPoints();
-    void summarize(std::vector<Extremes>& level, size_t blockSize, size_t index);
     Extremes extremesIn(size_t begin, size_t end) const;
     void finishPageAction(bool followsLast);
     std::pair<size_t, size_t> pageIndexRange() const;
 
     std::vector<double> values_;
-    // Extremes of aligned blocks of 64 and 4096 points: a pixel column's
-    // minimum and maximum come from a few blocks instead of every point.
-    std::vector<Extremes> blocks64_;
-    std::vector<Extremes> blocks4096_;
+    // A pixel column's minimum and maximum come from a few blocks instead of every point.
+    BlockExtremes<PointKeys> blocks_ { PointKeys { &values_ } };
 
     int pointsPerPage_ = 100;
     int page_ = 1;

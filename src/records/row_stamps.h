@@ -37,6 +37,8 @@ public:
 
     /** The day and offset of @p row, or null when it carries no date. */
     const Day* dayOf(qint64 row) const;
+    /** The first row that carries a date, or -1 when none does. */
+    qint64 firstDated() const { return runs_.empty() ? -1 : runs_.front().first; }
 
 private:
     struct Run {

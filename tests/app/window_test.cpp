@@ -133,7 +133,8 @@ TEST_F(Window, MenuBarOrderChecksAndDisabledItems)
     EXPECT_EQ(items(w.ComSetup1), (QStringList { "COM1*", "COM2", "COM3", "COM4" }));
     EXPECT_EQ(items(w.Connect1), (QStringList { "START", "STOP!" }));
     EXPECT_EQ(items(w.Graphic1),
-        (QStringList { "First", "Previous", "Next", "Last", "-", "New", "Save", "-", "Fill*" }));
+        (QStringList {
+            "First", "Previous", "Next", "Last", "-", "New", "Save", "-", "Fill*", "-", "Trend window…" }));
     EXPECT_EQ(items(w.Record1),
         (QStringList { "New", "Save", "-", "1000", "5000", "10000*", "50000", "100000", "limitless" }));
 }

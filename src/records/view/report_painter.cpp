@@ -122,6 +122,23 @@ void paintBands(QPainter& painter, const ReportPainter& report, int page, int pe
         sink.endBand(painter);
     }
 
+    // The statistics: on the last page with rows, or on the pages after it.
+    const ReportPainter::StatisticsPlace place = report.statisticsPlace(perPage);
+    if (place.page >= 0 && page >= place.page) {
+        QStringList lines = report.statistics();
+        lines.prepend(QStringLiteral("Statistics"));
+        qsizetype from = 0;
+        int line = place.line;
+        if (page > place.page) {
+            from = (perPage - place.line) + qsizetype(page - place.page - 1) * perPage;
+            line = 0;
+        }
+        double top = kHeaderHeight + kColumnHeaderHeight + line * kDetailHeight;
+        for (qsizetype i = from; i < lines.size() && line < perPage; ++i, ++line, top += kDetailHeight)
+            textAt(kFooterLeft, top + kFieldTop, lines[i]);
+        sink.endBand(painter);
+    }
+
     const double footerBand = pageHeightMm - kFooterHeight;
     textAt(kFooterLeft, footerBand + kFooterTop, QStringLiteral("The Data Print Foot"));
     textAt(kFooterDateLeft, footerBand + kFooterTop, ReportPainter::printDateText(report.printDate()));
@@ -216,7 +233,31 @@ int ReportPainter::pageCount() const
 int ReportPainter::pageCount(int rowsPerPage) const
 {
     const qint64 perPage = std::max(1, rowsPerPage);
-    return int((rowCount() + perPage - 1) / perPage);
+    const int pages = int((rowCount() + perPage - 1) / perPage);
+    const StatisticsPlace place = statisticsPlace(rowsPerPage);
+    if (place.page < 0)
+        return pages;
+    const qint64 lines = statistics_.size() + 1; // and the caption
+    return place.page + int((place.line + lines + perPage - 1) / perPage);
+}
+
+void ReportPainter::setStatistics(QStringList lines)
+{
+    statistics_ = std::move(lines);
+}
+
+ReportPainter::StatisticsPlace ReportPainter::statisticsPlace(int rowsPerPage) const
+{
+    const qint64 perPage = std::max(1, rowsPerPage);
+    const qint64 rows = rowCount();
+    if (statistics_.isEmpty() || rows == 0)
+        return {};
+    const int lastPage = int((rows + perPage - 1) / perPage) - 1;
+    const qint64 onLast = rows - lastPage * perPage;
+    // A free line, the caption and every line must fit below the last row; else they start a page.
+    if (onLast + 2 + statistics_.size() <= perPage)
+        return { lastPage, int(onLast + 1) };
+    return { lastPage + 1, 0 };
 }
 
 QString ReportPainter::printDateText(const QDateTime& when)

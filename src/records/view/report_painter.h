@@ -45,6 +45,14 @@ public:
     ReportPainter& operator=(const ReportPainter&);
 
     qint64 rowCount() const;
+    /**
+     * Lines of statistics (StatisticsText::lines()) for the end of the
+     * report: under the caption "Statistics", a line's space below the last
+     * row, or on a page of their own when the last page has no room left.
+     * None by default.
+     */
+    void setStatistics(QStringList lines);
+    const QStringList& statistics() const { return statistics_; }
     /** Number of pages on A4; an empty table has none. */
     int pageCount() const;
     /** Pages for @p rowsPerPage detail lines a page. */
@@ -94,9 +102,17 @@ public:
     class Source;
     class Printing;
 
+    /** Where the statistics go for @p perPage lines a page: the page and the line they start on. */
+    struct StatisticsPlace {
+        int page = -1;
+        int line = 0;
+    };
+    StatisticsPlace statisticsPlace(int perPage) const;
+
 private:
     std::shared_ptr<const Source> source_;
     QDateTime printDate_ = QDateTime::currentDateTime();
+    QStringList statistics_;
 };
 
 /**
