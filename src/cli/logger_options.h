@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/build_variant.h"
-#include "records/record_formats.h"
 #include "publish/publish_settings.h"
+#include "records/record_formats.h"
 
 #include <QString>
 #include <QStringList>

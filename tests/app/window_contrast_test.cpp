@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QGraphicsEffect>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,13 +87,26 @@ QRect inWindow(const QWidget* w, const QRect& local, const QWidget* window)
     return QRect(w->mapTo(window, local.topLeft()), local.size());
 }
 
-/** Where the letters of every visible text of @p window are drawn. */
+/** True when @p w is drawn faded as no current reading (no link, or none yet). */
+bool fadedAsNotCurrent(const QWidget* w)
+{
+    for (; w; w = w->parentWidget())
+        if (const QGraphicsEffect* effect = w->graphicsEffect(); effect && effect->isEnabled())
+            return true;
+    return false;
+}
+
+/**
+ * Where the letters of every visible text of @p window are drawn. A reading
+ * faded because it is not current is left out: like a disabled control it
+ * is meant to recede; the same texts are checked live.
+ */
 QList<DrawnText> drawnTexts(TFCOMM& window)
 {
     QList<DrawnText> texts;
     const auto add = [&](const QWidget* w, const QString& what, QRect local) {
         local &= w->rect();
-        if (w->isVisible() && !local.isEmpty())
+        if (w->isVisible() && !local.isEmpty() && !fadedAsNotCurrent(w))
             texts.append({ what, inWindow(w, local, &window) });
     };
     for (QLabel* l : window.findChildren<QLabel*>()) {

@@ -87,13 +87,13 @@ TEST_F(WindowKeyboard, TabStopsOnlyAtSeenControlsInTheAreasOrder)
         window->BitBtn1, window->RepeatSet, window->RecordSI, window->RecordSITime, window->RecordNew,
         window->OpenDataFiles, window->saveas, window->BtPrint, window->DBGrid1, window->T1HI, window->T1LO,
         chart.BtFill, chart.Maxrecord, chart.BtNew, chart.BtSave, chart.BtFirst, chart.BTPrevious,
-        chart.BtNext, chart.BTlast, chart.TbFd };
+        chart.BtNext, chart.BTlast, chart.TbFd, window->TbTrend };
     EXPECT_EQ(names(cycle), names(expected));
 
     // Shift+Tab goes the same way back.
     window->BtCOM1->setFocus(Qt::TabFocusReason);
     QTest::keyClick(window->BtCOM1, Qt::Key_Backtab);
-    EXPECT_EQ(QApplication::focusWidget(), chart.TbFd);
+    EXPECT_EQ(QApplication::focusWidget(), window->TbTrend);
 
     // Another port shown: its panel takes the first stop.
     window->BtCOM1->click();

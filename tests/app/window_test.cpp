@@ -110,7 +110,8 @@ TEST_F(Window, MenuBarOrderChecksAndDisabledItems)
     auto window = makeWindow();
     TFCOMM& w = *window;
     // The captions as designed: without the mnemonics' "&" and the "…" of
-    // items that open a dialog; the Help menu after them is an addition.
+    // items that open a dialog. Additions come after the designed items: the
+    // Help menu, the simulated meter and Reset Settings, the trend window.
     const auto caption = [](const QAction* a) {
         QString text = a->text().remove(QLatin1Char('&'));
         if (text.endsWith(QChar(0x2026)))
@@ -130,11 +131,12 @@ TEST_F(Window, MenuBarOrderChecksAndDisabledItems)
                     : caption(a) + (a->isChecked() ? "*" : "") + (a->isEnabled() ? "" : "!"));
         return out;
     };
-    EXPECT_EQ(items(w.ComSetup1), (QStringList { "COM1*", "COM2", "COM3", "COM4" }));
+    EXPECT_EQ(items(w.ComSetup1),
+        (QStringList { "COM1*", "COM2", "COM3", "COM4", "Simulated meter", "-", "Reset Settings" }));
     EXPECT_EQ(items(w.Connect1), (QStringList { "START", "STOP!" }));
     EXPECT_EQ(items(w.Graphic1),
         (QStringList {
-            "First", "Previous", "Next", "Last", "-", "New", "Save", "-", "Fill*", "-", "Trend window…" }));
+            "First", "Previous", "Next", "Last", "-", "New", "Save", "-", "Fill*", "-", "Trend window" }));
     EXPECT_EQ(items(w.Record1),
         (QStringList { "New", "Save", "-", "1000", "5000", "10000*", "50000", "100000", "limitless" }));
 }
