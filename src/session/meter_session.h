@@ -15,7 +15,7 @@ class HidPlatform;
 class Journal;
 class RecordsJournal;
 class SerialLinkSupervisor;
-class SerialOpenError;
+struct SerialOpenError;
 class TComPortDriver;
 class UsbCableLink;
 

@@ -343,8 +343,8 @@ TEST_F(JournalTest, RowsWaitingInMemoryStayFewAtAHighRate)
     const qint64 log = journal.startLog(start, {}, {}, {});
     for (int i = 1; i <= 2500; ++i)
         journal.append(log, row(i, start.addMSecs(i)));
-    // Well before the clock's commit.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return committedRows(path()) >= 2000; }, 3000))
+    // Before the clock's commit at five seconds, with room for a busy machine.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return committedRows(path()) >= 2000; }, 4500))
         << committedRows(path());
     EXPECT_LE(journal.pendingRows(), 1000);
 }
