@@ -1,7 +1,7 @@
 #include "session/journal_row_source.h"
 
 #include "records/journal.h"
-#include "session/logged_reading_fields.h"
+#include "records/logged_reading_fields.h"
 
 #include <algorithm>
 
