@@ -287,6 +287,7 @@ TEST_F(WindowPublishingTest, ABrokerThatNeverAnswersIsToldWhileLoggingGoesOn)
     publishTo(*w, QStringLiteral("mqtt://127.0.0.1:%1/lab").arg(silent.port()));
     ASSERT_TRUE(w->publishing().running());
     // The settings file is written now rather than while the UI thread is measured.
+    feed(*w, 0);
     w->windowSettings().flush();
     QCoreApplication::processEvents();
 
