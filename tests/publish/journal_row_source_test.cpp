@@ -154,4 +154,40 @@ TEST(JournalRowSourceTest, RestoredRowsReachTheBrokerOnce)
     }
 }
 
+// Restored, then lost again before the broker took them, then restored
+// again: the rows keep their first run, and what the broker took under the
+// first place stays taken.
+TEST(JournalRowSourceTest, RowsRestoredTwiceKeepTheirRunAndWhatWasTaken)
+{
+    QTemporaryDir dir;
+    Journal journal;
+    ASSERT_EQ(journal.open(dir.filePath(QStringLiteral("journal.sqlite"))).outcome,
+        Journal::OpenResult::Outcome::Opened);
+    QHash<QString, QString> runs;
+    const auto startLog = [&](const char* name) {
+        const qint64 log = journal.startLog(QDateTime::currentDateTime(), {}, {}, {});
+        runs.insert(journal.run(log), QString::fromLatin1(name));
+        return log;
+    };
+    const qint64 first = startLog("a");
+    {
+        JournalRowSource source(journal, broker);
+        ASSERT_TRUE(source.addLog(first));
+        for (int no = 1; no <= 5; ++no) {
+            journal.append(first, logged(no));
+            source.append(logged(no));
+        }
+        source.storeCursor(source.rowsAfter(0, 64).at(2).cursor);
+    }
+    const qint64 second = startLog("b");
+    journal.append(second, logged(11));
+    journal.adopt({ first }, second);
+    const qint64 third = startLog("c");
+    journal.adopt({ second }, third);
+
+    JournalRowSource source(journal, broker);
+    ASSERT_TRUE(source.addLog(third));
+    EXPECT_EQ(seen(source.rowsAfter(source.storedCursor(), 64), runs), QStringList({ "b:11", "a:4", "a:5" }));
+}
+
 } // namespace
