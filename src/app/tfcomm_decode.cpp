@@ -105,7 +105,9 @@ void TFCOMM::showEvaluationView()
     MinText->setText(v.MinText());
     MaxTextU->setText(UnitGlyphs::toDisplay(v.MaxTextU()));
     MinTextU->setText(UnitGlyphs::toDisplay(v.MinTextU()));
-    T1VALUE->setText(v.T1VALUE());
+    // A line edit lays its text out again even when it is the same.
+    if (T1VALUE->text() != v.T1VALUE())
+        T1VALUE->setText(v.T1VALUE());
     judge->setText(v.judgeText());
     oltext->setVisible(v.oltextShown());
     const QColor colour = VerdictColours::of(v.verdict());
