@@ -7,6 +7,7 @@
 #include "app/message_asker.h"
 #include "app/records_grid_columns.h"
 #include "app/records_grid_model.h"
+#include "app/records_grid_pace.h"
 #include "app/records_grid_view.h"
 #include "app/shape_circle.h"
 #include "app/text_width.h"
@@ -486,11 +487,7 @@ void TFCOMM::setUpRecordsGrid()
     DBGrid1->setRecordsModel(shown);
     gridColumns_ = new RecordsGridColumns(DBGrid1, T20VDB, this);
     // The newest row is shown and selected only while the user stays at the grid's end.
-    auto follow = [this, shown] {
-        if (shown->showsTableEnd())
-            DBGrid1->showTableRow(Data1->rowCount() - 1);
-    };
-    connect(T20VDB, &RecordsTable::rowsAppended, this, follow);
+    gridPace_ = new RecordsGridPace(*T20VDB, *DBGrid1, this);
     connect(T20VDB, &RecordsTable::tableReset, gridColumns_, &RecordsGridColumns::reset);
     connect(shown, &RecordsGridModel::windowChanged, gridColumns_, &RecordsGridColumns::scheduleFit);
 }

@@ -50,6 +50,7 @@ class QTimer;
 class QToolButton;
 class ReadingLog;
 class RecordsGridColumns;
+class RecordsGridPace;
 class RepaintPacer;
 class RecordsTableSink;
 
@@ -469,8 +470,6 @@ private:
     void showLinkActive();
     void showEvaluationView();
     void evaluationViewChanged();
-    /** Holds the records grid's repaints back to its pace while readings come fast. */
-    void holdGridToItsPace();
     void setUpRecordsGrid();
 
     void buildJournal();
@@ -539,7 +538,7 @@ private:
     bool simulatedChosen_ = false;
     /** The evaluation's texts changed since the display's last pass. */
     bool evaluationTextsChanged_ = false;
-    RepaintPacer* gridPacer_ = nullptr;
+    RecordsGridPace* gridPace_ = nullptr;
 
     TrendWindow* trendWindow_ = nullptr; ///< made when first asked for
     QString boundFramer_;
