@@ -122,8 +122,9 @@ void copyVersion1Rows(const QSqlDatabase& db)
             = in.isNull(1) ? QDateTime() : QDateTime::fromString(in.value(1).toString(), Qt::ISODateWithMs);
         out.bindValue(0, log);
         out.bindValue(1, seq);
-        out.bindValue(2, JournalSql::stampValue(stamp));
-        out.bindValue(3, JournalSql::offsetMinutes(stamp));
+        const JournalSql::StoredStamp stored = JournalSql::storedStamp(stamp);
+        out.bindValue(2, stored.msecs);
+        out.bindValue(3, stored.offsetMinutes);
         for (int i = 2; i <= 8; ++i)
             out.bindValue(i + 2, in.value(i));
         out.bindValue(11, JournalSql::frameValue(in.value(9).toString()));

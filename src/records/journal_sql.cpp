@@ -71,14 +71,16 @@ QVariant text(const QString& s)
     return s.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(s);
 }
 
-QVariant stampValue(const QDateTime& stamp)
+StoredStamp storedStamp(const QDateTime& stamp)
 {
-    return stamp.isValid() ? QVariant(stamp.toMSecsSinceEpoch()) : QVariant(QMetaType(QMetaType::LongLong));
-}
-
-int offsetMinutes(const QDateTime& stamp)
-{
-    return stamp.isValid() ? stamp.offsetFromUtc() / 60 : 0;
+    if (!stamp.isValid())
+        return { QVariant(QMetaType(QMetaType::LongLong)), 0 };
+    // Asking a local date-time for its instant and then for its offset would
+    // look the zone up twice; the wall clock read as UTC minus the instant
+    // is the offset.
+    const qint64 msecs = stamp.toMSecsSinceEpoch();
+    const qint64 wall = QDateTime(stamp.date(), stamp.time(), Qt::UTC).toMSecsSinceEpoch();
+    return { QVariant(msecs), int((wall - msecs) / 1000 / 60) };
 }
 
 QVariant frameValue(const QString& frame)

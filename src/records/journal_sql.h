@@ -25,10 +25,18 @@ QSqlQuery prepare(const QSqlDatabase& db, const QString& sql);
 /** @p s as a bound value: an empty text, never SQL's NULL, for a null QString. */
 QVariant text(const QString& s);
 
-/** A row's date-time as stored: milliseconds since the epoch, or NULL for a row without a date. */
-QVariant stampValue(const QDateTime& stamp);
-/** The offset from UTC of @p stamp in minutes, as stored beside it. */
-int offsetMinutes(const QDateTime& stamp);
+/** A row's date-time as stored: the instant and the offset from UTC beside it. */
+struct StoredStamp {
+    /** Milliseconds since the epoch, or NULL for a row without a date. */
+    QVariant msecs;
+    /** The offset from UTC in minutes, 0 for a row without a date. */
+    int offsetMinutes = 0;
+};
+/**
+ * @p stamp as stored. A local date-time is converted to UTC once, which
+ * gives the offset as well.
+ */
+StoredStamp storedStamp(const QDateTime& stamp);
 /** The date-time stored as @p ms with the offset @p minutes; null for NULL. */
 QDateTime stampFrom(const QVariant& ms, int minutes);
 

@@ -424,8 +424,9 @@ void JournalStore::insertRow(qint64 handle, const LoggedRow& row)
     QSqlQuery& q = *d_->insertRow;
     q.bindValue(0, log);
     q.bindValue(1, seq);
-    q.bindValue(2, JournalSql::stampValue(row.stamp));
-    q.bindValue(3, JournalSql::offsetMinutes(row.stamp));
+    const JournalSql::StoredStamp stored = JournalSql::storedStamp(row.stamp);
+    q.bindValue(2, stored.msecs);
+    q.bindValue(3, stored.offsetMinutes);
     q.bindValue(4, row.no);
     q.bindValue(5, text(row.acDc));
     q.bindValue(6, text(row.value));

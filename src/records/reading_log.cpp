@@ -36,7 +36,7 @@ ReadingLog::ReadingLog(ChartPager& chart, RecordSink& sink, QObject* parent)
     : QObject(parent)
     , chart_(chart)
     , sink_(sink)
-    , clock_([] { return QDateTime::currentDateTime(); })
+    , clock_([this] { return localClock_.now(); })
 {
 }
 

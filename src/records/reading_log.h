@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decode/reading_state.h"
+#include "records/local_clock.h"
 
 #include <QDateTime>
 #include <QList>
@@ -120,6 +121,7 @@ private:
 
     ChartPager& chart_;
     RecordSink& sink_;
+    LocalClock localClock_;
     std::function<QDateTime()> clock_;
 
     bool recordSI_ = true;
