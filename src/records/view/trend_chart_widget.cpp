@@ -354,6 +354,7 @@ void TrendChartWidget::flushRedraw()
     if (columns <= 0)
         columns = std::max(width() - 60, 100);
     const auto [first, last] = pager_.pageXRange();
+    const bool rangeChanged = axisX_->min() != first || axisX_->max() != last;
     axisX_->setRange(first, last);
     if (pager_.pagePointCount() > columns) {
         envelope_->setColumns(pager_.pageEnvelope(columns), columns);
@@ -366,6 +367,16 @@ void TrendChartWidget::flushRedraw()
     }
     envelope_->hide();
     const QList<QPointF> points = pager_.pagePoints(columns);
+    // When the page only grew by one point, the series take that point
+    // alone. Qt Charts lays the whole line out again for every point
+    // appended, so for more points one replace is the cheaper.
+    const QList<QPointF> shown = series1_->points();
+    if (!rangeChanged && !shown.isEmpty() && points.size() == shown.size() + 1
+        && areaUpper_->count() == shown.size() && std::equal(shown.begin(), shown.end(), points.begin())) {
+        areaUpper_->append(points.last());
+        series1_->append(points.last());
+        return;
+    }
     areaUpper_->replace(points);
     series1_->replace(points);
 }

@@ -84,6 +84,33 @@ TEST_F(ChartWidgetTest, RedrawsAreCoalesced)
     QTRY_COMPARE_WITH_TIMEOUT(chart->Series1()->count(), 50, 1000);
 }
 
+TEST_F(ChartWidgetTest, PointsAddedOneAtATimeDrawLikeAWholePage)
+{
+    // The series take a single new point without being replaced; what the
+    // screen shows must be what a chart drawing the whole page at once shows.
+    pager.setPointsPerPage(20);
+    for (const bool fill : { true, false }) {
+        chart->BtFill->setChecked(fill);
+        chart->btFillClick();
+        for (int i = 0; i < 25; ++i) { // over a page boundary
+            pager.addPoint(std::sin(i / 3.0) * 1000.0);
+            chart->flushRedraw();
+            QImage drawn(chart->view()->size(), QImage::Format_RGB888);
+            drawn.fill(Qt::white);
+            QPainter painter(&drawn);
+            chart->view()->render(&painter, QRectF(drawn.rect()), chart->view()->rect());
+            painter.end();
+
+            TrendChartWidget whole(pager, window.get());
+            whole.setGeometry(chart->geometry());
+            whole.show();
+            whole.BtFill->setChecked(fill);
+            whole.btFillClick();
+            ASSERT_EQ(drawn, whole.picture()) << "fill " << fill << ", point " << i;
+        }
+    }
+}
+
 TEST_F(ChartWidgetTest, ButtonsAndAxisMirrorThePager)
 {
     pager.setValueRange(-41.0, 40.1);
