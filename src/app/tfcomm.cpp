@@ -11,6 +11,7 @@
 #include "app/shape_circle.h"
 #include "app/text_width.h"
 #include "app/widest_texts.h"
+#include "app/window_geometry.h"
 #include "app/window_settings.h"
 #include "base/variant_settings.h"
 #include "decode/unit_glyphs.h"
@@ -68,10 +69,12 @@ QFont pixelFont(const QString& family, int pixels, bool bold)
     return f;
 }
 
-template <typename W> W* place(W* widget, const char* name, int left, int top, int width, int height)
+namespace g = windowgeometry;
+
+template <typename W> W* place(W* widget, const char* name, const QRect& at)
 {
     widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(left, top, width, height);
+    widget->setGeometry(at);
     return widget;
 }
 
@@ -191,34 +194,34 @@ void TFCOMM::buildTopBar(QWidget* client)
     const char* names[] = { "BtCOM1", "BtCOM2", "BtCOM3", "BtCOM4" };
     QPushButton** panels[] = { &BtCOM1, &BtCOM2, &BtCOM3, &BtCOM4 };
     for (int i = 0; i < 4; ++i) {
-        auto* b = place(new QPushButton(QStringLiteral("COM %1").arg(i + 1), client), names[i], 5, 3, 61, 24);
+        auto* b = place(new QPushButton(QStringLiteral("COM %1").arg(i + 1), client), names[i], g::PortPanel);
         b->setVisible(i == 0);
         *panels[i] = b;
     }
 
-    COMCon = place(new QToolButton(client), "COMCon", 68, 4, 94, 25);
+    COMCon = place(new QToolButton(client), "COMCon", g::COMCon);
     COMCon->setText(QStringLiteral("COM Connect"));
-    USBCon = place(new QToolButton(client), "USBCon", 170, 4, 94, 25);
+    USBCon = place(new QToolButton(client), "USBCon", g::USBCon);
     USBCon->setText(QStringLiteral("USB Connect"));
     // The hint texts of these two controls exist but are never shown.
     USBCon->setProperty("hint", QStringLiteral("USB Connect"));
 
-    checksystem = place(new QCheckBox(client), "checksystem", 280, 5, 281, 25);
+    checksystem = place(new QCheckBox(client), "checksystem", g::checksystem);
     checksystem->setText(QStringLiteral(" if you install is English operation system, please choose. "));
     checksystem->setProperty(
         "hint", QStringLiteral("  if you install is English operating system, please choose.  "));
     checksystem->setFont(pixelFont(font().family(), 8, false));
     whiteOnBlack(checksystem);
 
-    BitBtn1 = place(new QPushButton(QStringLiteral("EXIT"), client), "BitBtn1", 576, 3, 81, 25);
+    BitBtn1 = place(new QPushButton(QStringLiteral("EXIT"), client), "BitBtn1", g::BitBtn1);
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
 }
 
 void TFCOMM::buildDisplayArea(QWidget* client)
 {
-    Panel1 = place(new LcdPanelWidget(&session_->pipeline().panel(), client), "Panel1", 3, 31, 285, 154);
+    Panel1 = place(new LcdPanelWidget(&session_->pipeline().panel(), client), "Panel1", g::Panel1);
 
-    Panel3 = place(new QFrame(client), "Panel3", 3, 184, 285, 41);
+    Panel3 = place(new QFrame(client), "Panel3", g::Panel3);
     Panel3->setFrameStyle(QFrame::Panel | QFrame::Raised);
     setBackground(Panel3, Silver);
     Label12 = label(Panel3, "Label12", QStringLiteral("MAX: "));
@@ -235,7 +238,7 @@ void TFCOMM::layOutExtremes()
     // "MAX: " with room for the widest value and unit at the left, the same
     // for "MIN: " at the right, in the largest bold lettering up to 16 pixels
     // that holds both side by side.
-    const int edge = 6, gap = 8, top = 10, height = 22;
+    const int edge = g::ExtremesEdge, gap = g::ExtremesGap, top = g::ExtremesTop, height = g::ExtremesHeight;
     const QStringList values = widesttexts::values();
     const QStringList units = widesttexts::units();
     QFont text, unit;
@@ -268,7 +271,7 @@ void TFCOMM::layOutExtremes()
 
 void TFCOMM::buildLogArea(QWidget* client)
 {
-    const int top = 234;
+    const int top = g::LogRowTop;
     RepeatSet = new QCheckBox(QStringLiteral("Repeat"), client);
     RepeatSet->setObjectName(QStringLiteral("RepeatSet"));
     RepeatSet->setChecked(true);
@@ -287,20 +290,20 @@ void TFCOMM::buildLogArea(QWidget* client)
     saveas = speedButton(client, "saveas", QStyle::SP_DialogSaveButton, QStringLiteral("Save data files"));
     BtPrint = speedButton(client, "BtPrint", QStyle::SP_FileDialogDetailedView, QString());
     BtPrint->setProperty("hint", QStringLiteral("Print"));
-    // The file buttons end the row at 288.
-    int left = 288 - 4 * 22 + 1;
+    // The file buttons end the row.
+    int left = g::FileButtonsRight - 4 * g::FileButtonStep + 1;
     for (QToolButton* b : { RecordNew, OpenDataFiles, saveas, BtPrint }) {
-        b->setGeometry(left, top - 2, 21, 21);
-        left += 22;
+        b->setGeometry(left, top - g::FileButtonsRaise, g::FileButtonSize, g::FileButtonSize);
+        left += g::FileButtonStep;
     }
-    layOutLogOptions(top, RecordNew->x() - 2);
+    layOutLogOptions(top, RecordNew->x() - g::FileButtonsClearance);
 
-    DBGrid1 = place(new RecordsGridView(client), "DBGrid1", 3, 254, 284, 211);
+    DBGrid1 = place(new RecordsGridView(client), "DBGrid1", g::DBGrid1);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(18);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(g::GridRowHeight);
     DBGrid1->setFont(RecordsGridModel::gridFont());
     DBGrid1->setWordWrap(false);
     // Silver throughout, the parts beside the last column and below the last row too.
@@ -316,7 +319,7 @@ void TFCOMM::layOutLogOptions(int top, int right)
     // caption, drawn wide enough for five digits (a day in seconds). The
     // lettering shrinks from 11 pixels until the row ends before the file
     // buttons.
-    const int height = 18, clearance = 3;
+    const int height = g::LogOptionsHeight, clearance = g::IntervalClearance;
     const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, RecordSITime);
     for (int pixels = 11; pixels >= 8; --pixels) {
         QFont rowFont = RecordsGridModel::gridFont();
@@ -326,8 +329,9 @@ void TFCOMM::layOutLogOptions(int top, int right)
         // The edit draws its text inside its frame with a margin of 2 on each side.
         const int box = widestAdvance({ QStringLiteral("88888") }, rowFont) + 2 * frame + 4 + 1;
         RecordSI->setGapWidth(box + 2 * clearance);
-        RepeatSet->setGeometry(3, top, RepeatSet->sizeHint().width(), height);
-        RecordSI->setGeometry(RepeatSet->geometry().right() + 3, top, RecordSI->sizeHint().width(), height);
+        RepeatSet->setGeometry(g::LogOptionsLeft, top, RepeatSet->sizeHint().width(), height);
+        RecordSI->setGeometry(
+            RepeatSet->geometry().right() + g::LogOptionsSpacing, top, RecordSI->sizeHint().width(), height);
         RecordSITime->setGeometry(RecordSI->x() + RecordSI->gapRect().x() + clearance, top, box, height);
         if (RecordSI->geometry().right() <= right)
             break;
@@ -337,33 +341,32 @@ void TFCOMM::layOutLogOptions(int top, int right)
 
 void TFCOMM::buildLimitsPanel(QWidget* client)
 {
-    Panel4 = place(new QFrame(client), "Panel4", 288, 34, 382, 137);
+    Panel4 = place(new QFrame(client), "Panel4", g::Panel4);
     Panel4->setFrameStyle(QFrame::Panel | QFrame::Raised);
     setBackground(Panel4, Silver);
 
-    T1_HI = place(label(Panel4, "T1_HI", QStringLiteral("Set Hi Limit:")), "T1_HI", 10, 14, 100, 20);
-    T1HI = place(new QLineEdit(QStringLiteral("4000"), Panel4), "T1HI", 112, 12, 110, 24);
-    T1_Value
-        = place(label(Panel4, "T1_Value", QStringLiteral("Measure Value:")), "T1_Value", 10, 56, 100, 20);
-    T1VALUE = place(new QLineEdit(QStringLiteral("0"), Panel4), "T1VALUE", 112, 50, 110, 32);
+    T1_HI = place(label(Panel4, "T1_HI", QStringLiteral("Set Hi Limit:")), "T1_HI", g::T1_HI);
+    T1HI = place(new QLineEdit(QStringLiteral("4000"), Panel4), "T1HI", g::T1HI);
+    T1_Value = place(label(Panel4, "T1_Value", QStringLiteral("Measure Value:")), "T1_Value", g::T1_Value);
+    T1VALUE = place(new QLineEdit(QStringLiteral("0"), Panel4), "T1VALUE", g::T1VALUE);
     T1VALUE->setFont(pixelFont(QStringLiteral("Arial"), 21, true));
     T1VALUE->setAutoFillBackground(true);
     QPalette info = T1VALUE->palette();
     info.setColor(QPalette::Base, palette().color(QPalette::ToolTipBase));
     T1VALUE->setPalette(info);
-    T1_LO = place(label(Panel4, "T1_LO", QStringLiteral("Set Low Limit:")), "T1_LO", 10, 102, 100, 20);
-    T1LO = place(new QLineEdit(QStringLiteral("-4000"), Panel4), "T1LO", 112, 100, 110, 24);
+    T1_LO = place(label(Panel4, "T1_LO", QStringLiteral("Set Low Limit:")), "T1_LO", g::T1_LO);
+    T1LO = place(new QLineEdit(QStringLiteral("-4000"), Panel4), "T1LO", g::T1LO);
     for (QLineEdit* e : { T1HI, T1LO })
         e->setToolTip(QStringLiteral("Can't for empty"));
 
-    Shape1 = place(new ShapeCircle(Panel4), "Shape1", 236, 14, 112, 112);
-    judge = place(label(Panel4, "judge", QString()), "judge", 236, 14, 112, 112);
+    Shape1 = place(new ShapeCircle(Panel4), "Shape1", g::Verdict);
+    judge = place(label(Panel4, "judge", QString()), "judge", g::Verdict);
     judge->setAlignment(Qt::AlignCenter);
     judge->setFont(pixelFont(font().family(), 32, true));
 
-    CONokN = place(label(Panel4, "CONokN", QString()), "CONokN", 352, 4, 25, 24);
+    CONokN = place(label(Panel4, "CONokN", QString()), "CONokN", g::LinkIcon);
     CONokN->setPixmap(linkicons::dark());
-    CONok = place(label(Panel4, "CONok", QString()), "CONok", 352, 4, 25, 24);
+    CONok = place(label(Panel4, "CONok", QString()), "CONok", g::LinkIcon);
     CONok->setPixmap(linkicons::lit());
     CONok->hide();
 }
@@ -371,25 +374,25 @@ void TFCOMM::buildLimitsPanel(QWidget* client)
 void TFCOMM::buildHiddenControls(QWidget* client)
 {
     // Start and stop panels and the hidden exit lie beyond the client area.
-    BTCon = place(new QPushButton(QStringLiteral("Connect"), client), "BTCon", 700, 480, 80, 25);
-    BtDiscon = place(new QPushButton(QStringLiteral("Disconnect"), client), "BtDiscon", 700, 480, 80, 25);
-    BtExit = place(new QPushButton(QStringLiteral("Exit"), client), "BtExit", 700, 510, 80, 25);
+    BTCon = place(new QPushButton(QStringLiteral("Connect"), client), "BTCon", g::BTCon);
+    BtDiscon = place(new QPushButton(QStringLiteral("Disconnect"), client), "BtDiscon", g::BtDiscon);
+    BtExit = place(new QPushButton(QStringLiteral("Exit"), client), "BtExit", g::BtExit);
     BtDiscon->hide();
 
     // The gauge panel lies under the limits panel; only the layout rule moves it.
-    KD = place(new QFrame(client), "KD", 288, 34, 375, 139);
+    KD = place(new QFrame(client), "KD", g::KD);
     setBackground(KD, Qt::white);
-    KD1 = place(label(KD, "KD1", QString()), "KD1", 0, 0, 375, 139);
-    KD2 = place(label(KD, "KD2", QString()), "KD2", 2, 2, 370, 133);
-    KdFd = place(label(KD, "KdFd", QString()), "KdFd", 345, 4, 22, 22);
-    KdSx = place(label(KD, "KdSx", QString()), "KdSx", 345, 30, 22, 22);
-    oltext = place(label(KD, "oltext", QStringLiteral("OL !!")), "oltext", 120, 40, 140, 50);
+    KD1 = place(label(KD, "KD1", QString()), "KD1", g::KD1);
+    KD2 = place(label(KD, "KD2", QString()), "KD2", g::KD2);
+    KdFd = place(label(KD, "KdFd", QString()), "KdFd", g::KdFd);
+    KdSx = place(label(KD, "KdSx", QString()), "KdSx", g::KdSx);
+    oltext = place(label(KD, "oltext", QStringLiteral("OL !!")), "oltext", g::oltext);
     oltext->setFont(pixelFont(QStringLiteral("Arial"), 35, true));
     oltext->setStyleSheet(QStringLiteral("QLabel { color: white; background: grey; }"));
     oltext->setAlignment(Qt::AlignCenter);
     oltext->hide();
 
-    ReadBtn = place(new QToolButton(client), "ReadBtn", 700, 540, 60, 25);
+    ReadBtn = place(new QToolButton(client), "ReadBtn", g::ReadBtn);
     ReadBtn->setText(QStringLiteral("Read"));
     ReadBtn->hide();
 }
@@ -495,20 +498,20 @@ void TFCOMM::setUpRecordsGrid()
 void TFCOMM::FormResize()
 {
     const int w = width() + BorderWidth;
-    BtExit->move(w - 80, BtExit->y());
-    BTCon->move(w - 190, BTCon->y());
-    BtDiscon->move(w - 190, BtDiscon->y());
-    Chtshow->resize(w - 300, Chtshow->height());
-    KD->resize(w - 303, KD->height());
-    KD2->resize(w - 305, KD->height() - 6);
-    Chtshow->move(Chtshow->x(), KD->height() + 34);
+    BtExit->move(w - g::BtExitFromRight, BtExit->y());
+    BTCon->move(w - g::ConnectPanelsFromRight, BTCon->y());
+    BtDiscon->move(w - g::ConnectPanelsFromRight, BtDiscon->y());
+    Chtshow->resize(w - g::ChartWidthLess, Chtshow->height());
+    KD->resize(w - g::KDWidthLess, KD->height());
+    KD2->resize(w - g::KD2WidthLess, KD->height() - g::KD2HeightLess);
+    Chtshow->move(Chtshow->x(), KD->height() + g::ChartBelowKD);
     KDResize();
 }
 
 void TFCOMM::KDResize()
 {
-    KdFd->move(KD->width() - 30, KdFd->y());
-    KdSx->move(KD->width() - 30, KdSx->y());
+    KdFd->move(KD->width() - g::GaugeImagesFromRight, KdFd->y());
+    KdSx->move(KD->width() - g::GaugeImagesFromRight, KdSx->y());
 }
 
 void TFCOMM::resizeEvent(QResizeEvent* event)

@@ -5,6 +5,7 @@
 #include "app/message_asker.h"
 #include "app/record_file_dialogs.h"
 #include "app/records_grid_view.h"
+#include "app/window_geometry.h"
 #include "app/window_notice.h"
 #include "base/build_variant.h"
 #include "base/count_profile.h"
@@ -72,10 +73,10 @@ class TFCOMM : public QMainWindow {
     Q_OBJECT
 public:
     /** Client area of the window, fixed. */
-    static constexpr int ClientWidth = 675;
-    static constexpr int ClientHeight = 471;
+    static constexpr int ClientWidth = windowgeometry::ClientWidth;
+    static constexpr int ClientHeight = windowgeometry::ClientHeight;
     /** Outer width the layout rule works from: client width plus the fixed border. */
-    static constexpr int BorderWidth = 7;
+    static constexpr int BorderWidth = windowgeometry::BorderWidth;
 
     /**
      * Designed question of "EXIT", ending in a full-width question mark where

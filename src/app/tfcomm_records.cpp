@@ -3,6 +3,7 @@
 #include "app/file_dialog_places.h"
 #include "app/graphic_save.h"
 #include "app/tfcomm.h"
+#include "app/window_geometry.h"
 #include "records/chart_pager.h"
 #include "records/reading_log.h"
 #include "records/records_table.h"
@@ -24,7 +25,7 @@
 void TFCOMM::buildRecording(QWidget* client)
 {
     Chtshow = new TrendChartWidget(session_->pipeline().chart(), client);
-    Chtshow->setGeometry(288, 173, 382, 292);
+    Chtshow->setGeometry(windowgeometry::Chtshow);
 }
 
 void TFCOMM::connectRecording()

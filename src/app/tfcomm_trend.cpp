@@ -1,6 +1,7 @@
 // TFCOMM: the trend window, opened from the Graphic menu and the button beside Enlarge.
 #include "app/tfcomm.h"
 #include "app/trend_window.h"
+#include "app/window_geometry.h"
 
 #include <QAction>
 #include <QStyle>
@@ -13,7 +14,7 @@ void TFCOMM::buildTrendControls()
     TbTrend->setToolTip(QStringLiteral("Trend window"));
     TbTrend->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     TbTrend->setAutoRaise(true);
-    TbTrend->setGeometry(314, 3, 24, 22);
+    TbTrend->setGeometry(windowgeometry::TbTrend);
     connect(TbTrend, &QToolButton::clicked, this, &TFCOMM::TrendWindowClick);
     connect(TrendWindow1, &QAction::triggered, this, &TFCOMM::TrendWindowClick);
 }

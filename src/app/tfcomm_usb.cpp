@@ -4,6 +4,7 @@
 #include "app/control_tips.h"
 #include "app/link_health_view.h"
 #include "app/tfcomm.h"
+#include "app/window_geometry.h"
 #include "link/hid/controller_error.h"
 #include "link/hid/usb_cable_link.h"
 #include "link/serial_link_supervisor.h"
@@ -19,21 +20,21 @@ void TFCOMM::buildUsbLink(QWidget* client, std::unique_ptr<HidPlatform> platform
     // The lists and buttons lie beyond the client area: the program works them itself.
     DevListBox = new QListWidget(client);
     DevListBox->setObjectName(QStringLiteral("DevListBox"));
-    DevListBox->setGeometry(700, 570, 200, 60);
+    DevListBox->setGeometry(windowgeometry::DevListBox);
     HistoryListBox = new QListWidget(client);
     HistoryListBox->setObjectName(QStringLiteral("HistoryListBox"));
-    HistoryListBox->setGeometry(700, 640, 200, 80);
+    HistoryListBox->setGeometry(windowgeometry::HistoryListBox);
     SetFeature = new QPushButton(QStringLiteral("SetFeature"), client);
     SetFeature->setObjectName(QStringLiteral("SetFeature"));
-    SetFeature->setGeometry(780, 480, 80, 25);
+    SetFeature->setGeometry(windowgeometry::SetFeature);
     ClearBtn = new QToolButton(client);
     ClearBtn->setObjectName(QStringLiteral("ClearBtn"));
     ClearBtn->setText(QStringLiteral("Clear"));
-    ClearBtn->setGeometry(780, 510, 60, 25);
+    ClearBtn->setGeometry(windowgeometry::ClearBtn);
     InfoBtn = new QToolButton(client);
     InfoBtn->setObjectName(QStringLiteral("InfoBtn"));
     InfoBtn->setText(QStringLiteral("Info"));
-    InfoBtn->setGeometry(780, 540, 60, 25);
+    InfoBtn->setGeometry(windowgeometry::InfoBtn);
     USBtxt = new QLabel(client);
     USBtxt->setObjectName(QStringLiteral("USBtxt"));
     USBtxt->hide();
