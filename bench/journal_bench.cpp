@@ -180,7 +180,7 @@ void BM_WindowAt1000FramesPerSecond(benchmark::State& state)
             QApplication::processEvents();
             window.RecordSI->setChecked(false);
             window.limitess->trigger(); // no record limit: every frame of the run is logged
-            window.COMCon->click();
+            window.connection().COMCon->click();
             runEventLoopFor(1000);
             const qint64 rows0 = window.T20VDB->rowCount();
             timedApp->longest = 0;
@@ -200,7 +200,7 @@ void BM_WindowAt1000FramesPerSecond(benchmark::State& state)
             state.counters["events_over_5ms"] = timedApp->over5ms;
             state.counters["journal_rows"]
                 = double(window.journal().rows(window.recordsJournal().currentLog()).size());
-            window.COMCon->click();
+            window.connection().COMCon->click();
             window.T20VDB->markSaved(); // leave without the exit question
         }
         sim.kill();

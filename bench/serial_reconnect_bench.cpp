@@ -164,7 +164,7 @@ int main(int argc, char** argv)
         if (firstNewRowAt < 0)
             firstNewRowAt = line.sinceAppeared();
     });
-    window.COMCon->click();
+    window.connection().COMCon->click();
     if (!runUntil([&] { return rows > 3; }, 5000)) {
         std::fprintf(stderr, "no rows logged\n");
         return 1;
@@ -206,7 +206,7 @@ int main(int argc, char** argv)
     const double lostCpu = (cpuSeconds() - cpu0) / (double(wall.elapsed()) / 1000.0) * 100.0;
     std::printf("CPU while waiting %d s for the lost device: %.2f %% of one core\n", waitSeconds, lostCpu);
 
-    window.COMCon->click(); // stopped: the same window with no link, for comparison
+    window.connection().COMCon->click(); // stopped: the same window with no link, for comparison
     cpu0 = cpuSeconds();
     wall.restart();
     runFor(waitSeconds * 1000);

@@ -106,7 +106,7 @@ void BM_LastByteToPixels(benchmark::State& state)
         TFCOMM window;
         window.show();
         runEventLoopFor(300);
-        window.COMCon->click();
+        window.connection().COMCon->click();
         runEventLoopFor(300);
 
         std::atomic<qint64> writtenAt { 0 }; // ns since the clock's epoch, 0: nothing pending
@@ -146,7 +146,7 @@ void BM_LastByteToPixels(benchmark::State& state)
         runEventLoopFor(frames * 333 + 600);
         meter.join();
         app->onRepaint = nullptr;
-        window.COMCon->click();
+        window.connection().COMCon->click();
         window.T20VDB->markSaved(); // leave without the exit question
 
         std::sort(latencies.begin(), latencies.end());
@@ -200,7 +200,7 @@ void BM_WindowCpu(benchmark::State& state)
             QApplication::processEvents();
             window.RecordSI->setChecked(false);
             window.limitess->trigger();
-            window.COMCon->click();
+            window.connection().COMCon->click();
             runEventLoopFor(2000);
             const qint64 rows0 = window.T20VDB->rowCount();
             const long ticks0 = cpuTicks();
@@ -212,7 +212,7 @@ void BM_WindowCpu(benchmark::State& state)
                 = 100.0 * double(ticks) / double(sysconf(_SC_CLK_TCK)) * 1000.0 / double(run.elapsed());
             state.counters["rows_per_s"]
                 = double(window.T20VDB->rowCount() - rows0) * 1000.0 / double(run.elapsed());
-            window.COMCon->click();
+            window.connection().COMCon->click();
             window.T20VDB->markSaved();
         }
         sim.kill();

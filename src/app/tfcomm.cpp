@@ -1,9 +1,9 @@
 #include "app/tfcomm.h"
 
+#include "app/area_widgets.h"
 #include "app/caption_gap_check_box.h"
 #include "app/exclusive_toggle_group.h"
 #include "app/file_dialog_places.h"
-#include "app/link_icons.h"
 #include "app/message_asker.h"
 #include "app/records_grid_columns.h"
 #include "app/records_grid_model.h"
@@ -60,61 +60,10 @@ QFont windowFont()
     return f;
 }
 
-QFont pixelFont(const QString& family, int pixels, bool bold)
-{
-    QFont f(family);
-    f.setStyleHint(QFont::SansSerif);
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
-
-namespace g = windowgeometry;
-
-template <typename W> W* place(W* widget, const char* name, const QRect& at)
-{
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(at);
-    return widget;
-}
-
-QLabel* label(QWidget* parent, const char* name, const QString& text)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
-}
-
-void setBackground(QWidget* w, const QColor& color)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, color);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-
-QToolButton* speedButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& hint)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setIcon(parent->style()->standardIcon(icon));
-    b->setAutoRaise(false);
-    b->setToolTip(hint);
-    return b;
-}
-
-const QColor Silver(192, 192, 192);
-
-/** Check boxes lying on the black background: white text, indicator as usual. */
-void whiteOnBlack(QWidget* w)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::WindowText, Qt::white);
-    pal.setColor(QPalette::Window, Qt::black);
-    w->setPalette(pal);
-}
-
 } // namespace
+
+using namespace areawidgets;
+namespace g = windowgeometry;
 
 TFCOMM::TFCOMM(const BuildVariant& variant, std::unique_ptr<MessageAsker> asker,
     std::unique_ptr<HidPlatform> hidPlatform, QWidget* parent)
@@ -149,7 +98,7 @@ TFCOMM::TFCOMM(const BuildVariant& variant, std::unique_ptr<MessageAsker> asker,
     setCentralWidget(client);
 
     buildHiddenControls(client); // first, so the visible areas lie above them
-    buildTopBar(client);
+    connection_.buildTopBar(client, font().family());
     buildDisplayArea(client);
     buildLogArea(client);
     buildLimitsPanel(client);
@@ -167,9 +116,9 @@ TFCOMM::TFCOMM(const BuildVariant& variant, std::unique_ptr<MessageAsker> asker,
     buildJournal();
     connectRecording();
     buildTrendControls();
-    connect(BitBtn1, &QPushButton::clicked, this, &TFCOMM::BitBtn1Click);
-    connect(BtExit, &QPushButton::clicked, this, &TFCOMM::BtExit1Click);
-    connect(Exit1, &QAction::triggered, this, &TFCOMM::BtExit1Click);
+    connect(connection_.BitBtn1, &QPushButton::clicked, this, &TFCOMM::BitBtn1Click);
+    connect(connection_.BtExit, &QPushButton::clicked, this, &TFCOMM::BtExit1Click);
+    connect(connection_.Exit1, &QAction::triggered, this, &TFCOMM::BtExit1Click);
     addDesktopConventions();
 
     setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
@@ -187,34 +136,6 @@ TFCOMM::~TFCOMM()
 {
     // Written while the controls it reads still exist.
     delete std::exchange(settings_, nullptr);
-}
-
-void TFCOMM::buildTopBar(QWidget* client)
-{
-    const char* names[] = { "BtCOM1", "BtCOM2", "BtCOM3", "BtCOM4" };
-    QPushButton** panels[] = { &BtCOM1, &BtCOM2, &BtCOM3, &BtCOM4 };
-    for (int i = 0; i < 4; ++i) {
-        auto* b = place(new QPushButton(QStringLiteral("COM %1").arg(i + 1), client), names[i], g::PortPanel);
-        b->setVisible(i == 0);
-        *panels[i] = b;
-    }
-
-    COMCon = place(new QToolButton(client), "COMCon", g::COMCon);
-    COMCon->setText(QStringLiteral("COM Connect"));
-    USBCon = place(new QToolButton(client), "USBCon", g::USBCon);
-    USBCon->setText(QStringLiteral("USB Connect"));
-    // The hint texts of these two controls exist but are never shown.
-    USBCon->setProperty("hint", QStringLiteral("USB Connect"));
-
-    checksystem = place(new QCheckBox(client), "checksystem", g::checksystem);
-    checksystem->setText(QStringLiteral(" if you install is English operation system, please choose. "));
-    checksystem->setProperty(
-        "hint", QStringLiteral("  if you install is English operating system, please choose.  "));
-    checksystem->setFont(pixelFont(font().family(), 8, false));
-    whiteOnBlack(checksystem);
-
-    BitBtn1 = place(new QPushButton(QStringLiteral("EXIT"), client), "BitBtn1", g::BitBtn1);
-    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
 }
 
 void TFCOMM::buildDisplayArea(QWidget* client)
@@ -364,20 +285,12 @@ void TFCOMM::buildLimitsPanel(QWidget* client)
     judge->setAlignment(Qt::AlignCenter);
     judge->setFont(pixelFont(font().family(), 32, true));
 
-    CONokN = place(label(Panel4, "CONokN", QString()), "CONokN", g::LinkIcon);
-    CONokN->setPixmap(linkicons::dark());
-    CONok = place(label(Panel4, "CONok", QString()), "CONok", g::LinkIcon);
-    CONok->setPixmap(linkicons::lit());
-    CONok->hide();
+    connection_.buildLinkIcons(Panel4);
 }
 
 void TFCOMM::buildHiddenControls(QWidget* client)
 {
-    // Start and stop panels and the hidden exit lie beyond the client area.
-    BTCon = place(new QPushButton(QStringLiteral("Connect"), client), "BTCon", g::BTCon);
-    BtDiscon = place(new QPushButton(QStringLiteral("Disconnect"), client), "BtDiscon", g::BtDiscon);
-    BtExit = place(new QPushButton(QStringLiteral("Exit"), client), "BtExit", g::BtExit);
-    BtDiscon->hide();
+    connection_.buildHiddenPanels(client);
 
     // The gauge panel lies under the limits panel; only the layout rule moves it.
     KD = place(new QFrame(client), "KD", g::KD);
@@ -392,9 +305,7 @@ void TFCOMM::buildHiddenControls(QWidget* client)
     oltext->setAlignment(Qt::AlignCenter);
     oltext->hide();
 
-    ReadBtn = place(new QToolButton(client), "ReadBtn", g::ReadBtn);
-    ReadBtn->setText(QStringLiteral("Read"));
-    ReadBtn->hide();
+    usb_.buildReadButton(client);
 }
 
 void TFCOMM::buildMenus()
@@ -412,18 +323,7 @@ void TFCOMM::buildMenus()
         return a;
     };
 
-    ComSetup1 = bar->addMenu(QStringLiteral("ComSetup"));
-    ComSetup1->setObjectName(QStringLiteral("ComSetup1"));
-    COM11 = checkable(ComSetup1, "COM11", QStringLiteral("COM1"), true);
-    COM21 = checkable(ComSetup1, "COM21", QStringLiteral("COM2"), false);
-    COM31 = checkable(ComSetup1, "COM31", QStringLiteral("COM3"), false);
-    COM41 = checkable(ComSetup1, "COM41", QStringLiteral("COM4"), false);
-
-    Connect1 = bar->addMenu(QStringLiteral("Connect"));
-    Connect1->setObjectName(QStringLiteral("Connect1"));
-    START1 = checkable(Connect1, "START1", QStringLiteral("START"), false);
-    STOP1 = checkable(Connect1, "STOP1", QStringLiteral("STOP"), false);
-    STOP1->setEnabled(false);
+    connection_.buildMenus(bar);
 
     bar->addAction(QString())->setObjectName(QStringLiteral("Empty1"));
 
@@ -455,8 +355,7 @@ void TFCOMM::buildMenus()
 
     bar->addAction(QString())->setObjectName(QStringLiteral("Empty2"));
 
-    Exit1 = bar->addAction(QStringLiteral("Exit"));
-    Exit1->setObjectName(QStringLiteral("Exit1"));
+    connection_.buildExitItem(bar);
 }
 
 void TFCOMM::setMessageAsker(std::unique_ptr<MessageAsker> asker)
@@ -498,9 +397,9 @@ void TFCOMM::setUpRecordsGrid()
 void TFCOMM::FormResize()
 {
     const int w = width() + BorderWidth;
-    BtExit->move(w - g::BtExitFromRight, BtExit->y());
-    BTCon->move(w - g::ConnectPanelsFromRight, BTCon->y());
-    BtDiscon->move(w - g::ConnectPanelsFromRight, BtDiscon->y());
+    connection_.BtExit->move(w - g::BtExitFromRight, connection_.BtExit->y());
+    connection_.BTCon->move(w - g::ConnectPanelsFromRight, connection_.BTCon->y());
+    connection_.BtDiscon->move(w - g::ConnectPanelsFromRight, connection_.BtDiscon->y());
     Chtshow->resize(w - g::ChartWidthLess, Chtshow->height());
     KD->resize(w - g::KDWidthLess, KD->height());
     KD2->resize(w - g::KD2WidthLess, KD->height() - g::KD2HeightLess);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/caption_gap_check_box.h"
+#include "app/connection_area.h"
 #include "app/graphic_save.h"
 #include "app/message_asker.h"
 #include "app/record_file_dialogs.h"
 #include "app/records_grid_view.h"
+#include "app/usb_area.h"
 #include "app/window_geometry.h"
 #include "app/window_notice.h"
 #include "base/build_variant.h"
@@ -163,15 +165,13 @@ public:
      */
     void offerRecovery();
 
-    // ---- Top bar -------------------------------------------------------
-    QPushButton* BtCOM1 = nullptr; ///< port panels, stacked on one spot
-    QPushButton* BtCOM2 = nullptr;
-    QPushButton* BtCOM3 = nullptr;
-    QPushButton* BtCOM4 = nullptr;
-    QToolButton* COMCon = nullptr; ///< "COM Connect"
-    QToolButton* USBCon = nullptr; ///< "USB Connect"
-    QCheckBox* checksystem = nullptr; ///< decimal mark: "." checked, "," unchecked
-    QPushButton* BitBtn1 = nullptr; ///< "EXIT"
+    // ---- The window's parts: each builds and holds its controls ------------------
+    /** Port panels, link toggles, decimal mark, exits, link icons; "ComSetup", "Connect", "Exit". */
+    ConnectionArea& connection() { return connection_; }
+    const ConnectionArea& connection() const { return connection_; }
+    /** The USB cable's controls, out of sight. */
+    UsbArea& usb() { return usb_; }
+    const UsbArea& usb() const { return usb_; }
 
     // ---- Display and extremes ---------------------------------------------
     QWidget* Panel1 = nullptr; ///< virtual LCD of the meter
@@ -204,33 +204,19 @@ public:
     QLineEdit* T1LO = nullptr;
     ShapeCircle* Shape1 = nullptr;
     QLabel* judge = nullptr;
-    QLabel* CONok = nullptr; ///< link icon: frames arriving
-    QLabel* CONokN = nullptr; ///< link icon: no frames
 
     // ---- Trend chart -----------------------------------------------------------
     TrendChartWidget* Chtshow = nullptr; ///< with its tool row and the alarm limit boxes
 
     // ---- Controls outside the visible area ---------------------------------------
-    QPushButton* BTCon = nullptr; ///< "Connect": runs START
-    QPushButton* BtDiscon = nullptr; ///< "Disconnect": runs STOP
-    QPushButton* BtExit = nullptr; ///< exit without question
     QFrame* KD = nullptr; ///< gauge panel, behind the limits panel
     QLabel* KD1 = nullptr;
     QLabel* KD2 = nullptr;
     QLabel* KdFd = nullptr;
     QLabel* KdSx = nullptr;
     QLabel* oltext = nullptr; ///< "OL !!", shown by the over-range alarm
-    QToolButton* ReadBtn = nullptr; ///< USB segment-frame reading; in the connect group
 
     // ---- Main menu -----------------------------------------------------------------
-    QMenu* ComSetup1 = nullptr;
-    QAction* COM11 = nullptr;
-    QAction* COM21 = nullptr;
-    QAction* COM31 = nullptr;
-    QAction* COM41 = nullptr;
-    QMenu* Connect1 = nullptr;
-    QAction* START1 = nullptr;
-    QAction* STOP1 = nullptr;
     QMenu* Graphic1 = nullptr;
     QAction* First1 = nullptr;
     QAction* Previous1 = nullptr;
@@ -250,7 +236,6 @@ public:
     QAction* N500001 = nullptr;
     QAction* N1000001 = nullptr;
     QAction* limitess = nullptr;
-    QAction* Exit1 = nullptr;
     QAction* OpenShortcut = nullptr; ///< Ctrl+O: Open, as the button OpenDataFiles
     QAction* PrintShortcut = nullptr; ///< Ctrl+P: the print preview, as the button BtPrint
     /** The Help menu after the window's own menus: the manual (F1) and About. */
@@ -302,7 +287,6 @@ public:
     bool readingShownFaded() const;
 
     // ---- The simulated meter (tfcomm_simulated.cpp) ------------------------------------------
-    QAction* SimMeter1 = nullptr; ///< "Simulated meter", last of the ComSetup port list
     /** Chooses the simulated meter as the port; START runs the simulator and reads it. */
     void chooseSimulatedMeter();
     bool simulatedMeterChosen() const { return simulatedChosen_; }
@@ -312,7 +296,6 @@ public:
     void startDemo();
 
     // ---- Settings kept between runs (tfcomm_settings.cpp) ----------------------------------------
-    QAction* ResetSettings1 = nullptr; ///< ComSetup "Reset Settings…"
     WindowSettings& windowSettings() { return *settings_; }
     /** Tells trouble with the settings file, once, without waiting. */
     WindowNotice& settingsNotice() { return *settingsNotice_; }
@@ -338,12 +321,6 @@ signals:
 
 public:
     // ---- USB cable link (tfcomm_usb.cpp) --------------------------------------------------------
-    QPushButton* SetFeature = nullptr; ///< sends the cable's feature report; out of sight
-    QListWidget* DevListBox = nullptr; ///< one line per HID device; out of sight
-    QListWidget* HistoryListBox = nullptr; ///< device events and reports; out of sight
-    QToolButton* ClearBtn = nullptr; ///< "Clear": empties the history
-    QToolButton* InfoBtn = nullptr; ///< "Info": identity of the selected device
-    QLabel* USBtxt = nullptr; ///< invisible: frame text of the last USB frame
     void USBConClick();
     void SetFeatureClick();
     void ReadBtnClick();
@@ -412,7 +389,6 @@ private:
     void addControlTips();
     void buildTrendControls();
     void showFileOutcome(const FileOutcome& outcome);
-    void buildTopBar(QWidget* client);
     void buildDisplayArea(QWidget* client);
     void buildLogArea(QWidget* client);
     void buildLimitsPanel(QWidget* client);
@@ -490,6 +466,10 @@ private:
     // ---- Subsystem objects ---------------------------------------------------------------------
     std::unique_ptr<RecordsTableSink> recordSink_; ///< outlives the session, whose log writes into it
     std::unique_ptr<MeterSession> session_;
+
+    // ---- The window's parts ----------------------------------------------------------------------
+    ConnectionArea connection_;
+    UsbArea usb_;
 
     // ---- Window state ----------------------------------------------------------------------------
     ExclusiveToggleGroup* connectGroup_ = nullptr;

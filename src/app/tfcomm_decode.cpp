@@ -71,12 +71,12 @@ void TFCOMM::bindReadingSettings()
     // The decimal mark, the limits and the alarm switches go to the session
     // as they are now and whenever they change.
     MeterSession& s = *session_;
-    s.setDecimalPointIsDot(checksystem->isChecked());
+    s.setDecimalPointIsDot(connection_.checksystem->isChecked());
     s.setHighLimitText(T1HI->text());
     s.setLowLimitText(T1LO->text());
     s.setHighAlarm(Chtshow->SetMaxB->isChecked());
     s.setLowAlarm(Chtshow->SetMinB->isChecked());
-    connect(checksystem, &QCheckBox::toggled, &s, &MeterSession::setDecimalPointIsDot);
+    connect(connection_.checksystem, &QCheckBox::toggled, &s, &MeterSession::setDecimalPointIsDot);
     connect(T1HI, &QLineEdit::textChanged, &s, &MeterSession::setHighLimitText);
     connect(T1LO, &QLineEdit::textChanged, &s, &MeterSession::setLowLimitText);
     connect(Chtshow->SetMaxB, &QCheckBox::toggled, &s, &MeterSession::setHighAlarm);
@@ -95,8 +95,8 @@ void TFCOMM::LcdDisplay20V()
 
 void TFCOMM::showLinkActive()
 {
-    CONok->show();
-    CONokN->hide();
+    connection_.CONok->show();
+    connection_.CONokN->hide();
 }
 
 void TFCOMM::setChartAxisRange(double max, double min)

@@ -45,15 +45,15 @@ void TFCOMM::addDesktopConventions()
 void TFCOMM::addMenuKeys()
 {
     // Mnemonics on the menus, "…" on the items that open a dialog.
-    retitle(ComSetup1->menuAction(), QStringLiteral("&ComSetup"));
-    retitle(Connect1->menuAction(), QStringLiteral("C&onnect"));
+    retitle(connection_.ComSetup1->menuAction(), QStringLiteral("&ComSetup"));
+    retitle(connection_.Connect1->menuAction(), QStringLiteral("C&onnect"));
     retitle(Graphic1->menuAction(), QStringLiteral("&Graphic"));
     retitle(Record1->menuAction(), QStringLiteral("&Record"));
-    retitle(Exit1, QStringLiteral("E&xit"));
+    retitle(connection_.Exit1, QStringLiteral("E&xit"));
     for (int i = 0; i < 4; ++i)
-        retitle(QList<QAction*> { COM11, COM21, COM31, COM41 }[i], QStringLiteral("COM&%1").arg(i + 1));
-    retitle(START1, QStringLiteral("&START"));
-    retitle(STOP1, QStringLiteral("S&TOP"));
+        retitle(connection_.portItems()[i], QStringLiteral("COM&%1").arg(i + 1));
+    retitle(connection_.START1, QStringLiteral("&START"));
+    retitle(connection_.STOP1, QStringLiteral("S&TOP"));
     retitle(First1, QStringLiteral("&First"));
     retitle(Previous1, QStringLiteral("&Previous"));
     retitle(Next1, QStringLiteral("&Next"));
@@ -69,7 +69,7 @@ void TFCOMM::addMenuKeys()
     New1->setShortcut(QKeySequence::New);
     Save1->setShortcut(QKeySequence::Save);
     // Some keyboard schemes bind no key to Quit; Ctrl+Q is this desktop's.
-    Exit1->setShortcuts(QKeySequence::keyBindings(QKeySequence::Quit).isEmpty()
+    connection_.Exit1->setShortcuts(QKeySequence::keyBindings(QKeySequence::Quit).isEmpty()
             ? QList<QKeySequence> { QKeySequence(Qt::CTRL | Qt::Key_Q) }
             : QKeySequence::keyBindings(QKeySequence::Quit));
     // Open and Print are buttons of the log row; their keys are the window's.
@@ -81,12 +81,12 @@ void TFCOMM::addMenuKeys()
     PrintShortcut->setObjectName(QStringLiteral("PrintShortcut"));
     PrintShortcut->setShortcut(QKeySequence::Print);
     connect(PrintShortcut, &QAction::triggered, this, &TFCOMM::BtPrintClick);
-    addActions({ OpenShortcut, PrintShortcut, Exit1 });
+    addActions({ OpenShortcut, PrintShortcut, connection_.Exit1 });
 
     // Items of which one is chosen are drawn as radio items.
     auto* ports = new QActionGroup(this);
     ports->setObjectName(QStringLiteral("PortItems"));
-    for (QAction* a : { COM11, COM21, COM31, COM41 })
+    for (QAction* a : connection_.portItems())
         ports->addAction(a);
     auto* limits = new QActionGroup(this);
     limits->setObjectName(QStringLiteral("RecordLimitItems"));
@@ -138,35 +138,37 @@ void TFCOMM::arrangeKeyboard()
         if (!client.intersects(at))
             w->setFocusPolicy(Qt::NoFocus);
     }
-    for (QWidget* w :
-        std::initializer_list<QWidget*> { T1VALUE, ReadBtn, SetFeature, ClearBtn, InfoBtn, DevListBox,
-            HistoryListBox, BTCon, BtDiscon, BtExit, Chtshow->Setmax, Chtshow->SetMin, Chtshow->SetMaxB,
-            Chtshow->SetMinB, Chtshow->DELDATA, Chtshow->ComboBox1, Chtshow->Bt10, Chtshow->view() })
+    for (QWidget* w : std::initializer_list<QWidget*> { T1VALUE, usb_.ReadBtn, usb_.SetFeature, usb_.ClearBtn,
+             usb_.InfoBtn, usb_.DevListBox, usb_.HistoryListBox, connection_.BTCon, connection_.BtDiscon,
+             connection_.BtExit, Chtshow->Setmax, Chtshow->SetMin, Chtshow->SetMaxB, Chtshow->SetMinB,
+             Chtshow->DELDATA, Chtshow->ComboBox1, Chtshow->Bt10, Chtshow->view() })
         if (w)
             w->setFocusPolicy(Qt::NoFocus);
 
     // Left to right along the top bar, then down the left column (log
     // options, file buttons, grid) and down the right one (limits, chart).
-    const QList<QWidget*> order { BtCOM1, BtCOM2, BtCOM3, BtCOM4, COMCon, USBCon, checksystem, BitBtn1,
-        RepeatSet, RecordSI, RecordSITime, RecordNew, OpenDataFiles, saveas, BtPrint, DBGrid1, T1HI, T1LO,
-        Chtshow->BtFill, Chtshow->Maxrecord, Chtshow->BtNew, Chtshow->BtSave, Chtshow->BtFirst,
-        Chtshow->BTPrevious, Chtshow->BtNext, Chtshow->BTlast, Chtshow->TbFd, Chtshow->TbSx };
+    const QList<QWidget*> order { connection_.BtCOM1, connection_.BtCOM2, connection_.BtCOM3,
+        connection_.BtCOM4, connection_.COMCon, connection_.USBCon, connection_.checksystem,
+        connection_.BitBtn1, RepeatSet, RecordSI, RecordSITime, RecordNew, OpenDataFiles, saveas, BtPrint,
+        DBGrid1, T1HI, T1LO, Chtshow->BtFill, Chtshow->Maxrecord, Chtshow->BtNew, Chtshow->BtSave,
+        Chtshow->BtFirst, Chtshow->BTPrevious, Chtshow->BtNext, Chtshow->BTlast, Chtshow->TbFd,
+        Chtshow->TbSx };
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
 
 void TFCOMM::addControlTips()
 {
-    COMCon->setToolTip(controltips::comConnect());
-    USBCon->setToolTip(controltips::usbConnect());
-    BitBtn1->setToolTip(controltips::exitButton());
+    connection_.COMCon->setToolTip(controltips::comConnect());
+    connection_.USBCon->setToolTip(controltips::usbConnect());
+    connection_.BitBtn1->setToolTip(controltips::exitButton());
     RepeatSet->setToolTip(controltips::repeat());
     RecordSI->setToolTip(controltips::samplingInterval());
     RecordSITime->setToolTip(controltips::samplingSeconds());
     BtPrint->setToolTip(controltips::print());
-    CONok->setToolTip(controltips::linkLit());
-    CONokN->setToolTip(controltips::linkDark());
-    checksystem->setToolTip(controltips::decimalMark());
+    connection_.CONok->setToolTip(controltips::linkLit());
+    connection_.CONokN->setToolTip(controltips::linkDark());
+    connection_.checksystem->setToolTip(controltips::decimalMark());
     T1VALUE->setToolTip(controltips::measuredValue());
     Chtshow->Maxrecord->setToolTip(controltips::pointsPerPage());
 }

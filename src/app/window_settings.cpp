@@ -59,7 +59,7 @@ WindowSettings::WindowSettings(TFCOMM& window, std::unique_ptr<SettingsStore> st
         { w.T1HI, w.T1LO, w.RecordSITime, w.Chtshow->Setmax, w.Chtshow->SetMin, w.Chtshow->Maxrecord })
         connect(box, &QLineEdit::textChanged, this, onChange);
     const QList<QCheckBox*> switches { w.Chtshow->SetMaxB, w.Chtshow->SetMinB, w.RecordSI, w.RepeatSet,
-        w.checksystem, w.Chtshow->BtFill };
+        w.connection().checksystem, w.Chtshow->BtFill };
     for (QCheckBox* box : switches)
         connect(box, &QCheckBox::toggled, this, onChange);
     for (QAction* item : limitActions(w))
@@ -94,7 +94,7 @@ AppSettings WindowSettings::current() const
         if (limits[i]->isChecked())
             s.recordLimit = ReadingLog::limitItems()[i].limit;
     }
-    s.decimalPoint = w.checksystem->isChecked();
+    s.decimalPoint = w.connection().checksystem->isChecked();
     s.fill = w.Chtshow->BtFill->isChecked();
     s.pointsPerPage = w.Chtshow->Maxrecord->text();
     s.enlarged = !w.Chtshow->TbSx->isHidden();
@@ -123,7 +123,7 @@ void WindowSettings::apply(const AppSettings& s)
         if (ReadingLog::limitItems()[i].limit == s.recordLimit && !limits[i]->isChecked())
             limits[i]->trigger();
     }
-    w.checksystem->setChecked(s.decimalPoint);
+    w.connection().checksystem->setChecked(s.decimalPoint);
     if (w.Chtshow->BtFill->isChecked() != s.fill) {
         w.Chtshow->BtFill->setChecked(s.fill);
         w.btFillClick();

@@ -114,7 +114,7 @@ protected:
         w->RecordSI->setChecked(false);
         QObject::connect(w->T20VDB, &RecordsTable::rowsAppended, w.get(),
             [this](qint64 first, qint64 last) { appended += last - first + 1; });
-        w->START1->trigger();
+        w->connection().START1->trigger();
         ASSERT_TRUE(w->COMM2->IsOpen());
         feeder.start(50);
     }
@@ -143,8 +143,8 @@ TEST_F(DropQuestions, YesDropsExactlyTheRowsTheStandingQuestionCounted)
     const Case cases[] = {
         { "Record New", [](TFCOMM& w) { w.New1->trigger(); }, false },
         { "Open", [](TFCOMM& w) { w.OpenDataFiles->click(); }, false },
-        { "menu Exit", [](TFCOMM& w) { w.Exit1->trigger(); }, true },
-        { "EXIT", [](TFCOMM& w) { w.BitBtn1->click(); }, true },
+        { "menu Exit", [](TFCOMM& w) { w.connection().Exit1->trigger(); }, true },
+        { "EXIT", [](TFCOMM& w) { w.connection().BitBtn1->click(); }, true },
         { "close box", [](TFCOMM& w) { w.close(); }, true },
     };
     // A saved table for Open, holding three rows.

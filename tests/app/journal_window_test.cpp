@@ -45,7 +45,7 @@ protected:
     /** Feeds mode frames as the meter sends them; every frame is logged. */
     static void feed(TFCOMM& w, std::initializer_list<const char*> bodies)
     {
-        w.checksystem->setChecked(true);
+        w.connection().checksystem->setChecked(true);
         w.RecordSI->setChecked(false);
         for (const char* body : bodies)
             w.framer().H40VRData(testsupport::modeFrameBytes(body));
@@ -124,12 +124,12 @@ TEST_F(JournalWindow, SavedOrAgreedDropsAreNotOfferedAgain)
         { "EXIT, Yes",
             [this](TFCOMM& w) {
                 answer(QMessageBox::Yes);
-                w.BitBtn1->click();
+                w.connection().BitBtn1->click();
             } },
         { "menu Exit, Yes",
             [this](TFCOMM& w) {
                 answer(QMessageBox::Yes);
-                w.Exit1->trigger();
+                w.connection().Exit1->trigger();
             } },
         { "Record New, Yes",
             [this](TFCOMM& w) {

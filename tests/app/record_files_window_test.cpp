@@ -139,7 +139,7 @@ TEST_F(RecordFilesWindow, RowsLoggedAfterOpenNumberOnAfterTheOpenedTable)
         { "empty table", {}, 1 },
     };
     const auto logReadings = [this](int count) {
-        window->checksystem->setChecked(true);
+        window->connection().checksystem->setChecked(true);
         window->RecordSI->setChecked(false);
         for (int i = 0; i < count; ++i)
             window->framer().H40VRData(testsupport::modeFrameBytes("11234B00A"));
@@ -251,7 +251,7 @@ TEST_F(RecordFilesWindow, FailedOpenKeepsTheTableAndItsRows)
 
     // A reading after the failed Open is logged into the same table.
     asked->clear();
-    window->checksystem->setChecked(true);
+    window->connection().checksystem->setChecked(true);
     window->RecordSI->setChecked(false);
     window->framer().H40VRData(testsupport::modeFrameBytes("11234B00A"));
     EXPECT_EQ(table().rowCount(), rows.size() + 1);

@@ -46,7 +46,7 @@ protected:
         qputenv("BRENMOOR_COM1", line->devicePath().toLocal8Bit());
         w = makeWindow();
         w->RecordSI->setChecked(false); // every reading is a row
-        w->COMCon->click();
+        w->connection().COMCon->click();
         ASSERT_TRUE(w->COMM2->IsOpen());
     }
     void TearDown() override
@@ -89,15 +89,15 @@ TEST_F(SerialReconnect, LoggingGoesOnAcrossUnplugAndReplug)
 
     unplug();
     // Shown plainly, and without a box that would wait for somebody.
-    EXPECT_TRUE(LinkHealthView::showsLost(w->BtCOM1));
-    EXPECT_TRUE(w->BtCOM1->toolTip().startsWith(QStringLiteral("Link lost at ")))
-        << w->BtCOM1->toolTip().toStdString();
-    EXPECT_TRUE(w->BtCOM1->toolTip().contains(line->devicePath()));
+    EXPECT_TRUE(LinkHealthView::showsLost(w->connection().BtCOM1));
+    EXPECT_TRUE(w->connection().BtCOM1->toolTip().startsWith(QStringLiteral("Link lost at ")))
+        << w->connection().BtCOM1->toolTip().toStdString();
+    EXPECT_TRUE(w->connection().BtCOM1->toolTip().contains(line->devicePath()));
     EXPECT_TRUE(w->readingShownStale()) << "the last reading still looks current";
     EXPECT_TRUE(w->linkNotice().isShowing());
     EXPECT_TRUE(asked().empty());
-    EXPECT_TRUE(w->COMCon->isChecked()) << "the link is still started";
-    EXPECT_TRUE(w->STOP1->isEnabled());
+    EXPECT_TRUE(w->connection().COMCon->isChecked()) << "the link is still started";
+    EXPECT_TRUE(w->connection().STOP1->isEnabled());
     EXPECT_FALSE(w->saveas->isEnabled());
 
     ASSERT_TRUE(line->start());
@@ -106,9 +106,9 @@ TEST_F(SerialReconnect, LoggingGoesOnAcrossUnplugAndReplug)
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return w->serialLink()->state() == SerialLinkSupervisor::State::Open; }, 3000));
     EXPECT_LT(back.elapsed(), 2000) << "taken up too late";
-    EXPECT_FALSE(LinkHealthView::showsLost(w->BtCOM1));
-    EXPECT_TRUE(w->BtCOM1->toolTip().contains(QStringLiteral("back at")))
-        << w->BtCOM1->toolTip().toStdString();
+    EXPECT_FALSE(LinkHealthView::showsLost(w->connection().BtCOM1));
+    EXPECT_TRUE(w->connection().BtCOM1->toolTip().contains(QStringLiteral("back at")))
+        << w->connection().BtCOM1->toolTip().toStdString();
     EXPECT_FALSE(w->linkNotice().isShowing());
     EXPECT_TRUE(w->readingShownStale()) << "faded until a new reading comes";
 
@@ -152,14 +152,14 @@ TEST_F(SerialReconnect, StoppingWhileLostReturnsToTheStoppedLook)
     sendFrames(1, 1);
     ASSERT_TRUE(rowsReach(1));
     unplug();
-    w->COMCon->click();
+    w->connection().COMCon->click();
     EXPECT_EQ(w->serialLink()->state(), SerialLinkSupervisor::State::Stopped);
-    EXPECT_FALSE(LinkHealthView::showsLost(w->BtCOM1));
-    EXPECT_EQ(w->BtCOM1->toolTip(), line->devicePath());
+    EXPECT_FALSE(LinkHealthView::showsLost(w->connection().BtCOM1));
+    EXPECT_EQ(w->connection().BtCOM1->toolTip(), line->devicePath());
     EXPECT_FALSE(w->linkNotice().isShowing());
     EXPECT_FALSE(w->readingShownStale());
     EXPECT_TRUE(w->saveas->isEnabled());
-    EXPECT_TRUE(w->ComSetup1->isEnabled());
+    EXPECT_TRUE(w->connection().ComSetup1->isEnabled());
 
     ASSERT_TRUE(line->start());
     QTest::qWait(3 * w->serialLink()->retryInterval());
@@ -195,14 +195,14 @@ TEST_F(SerialReconnect, SilentPortIsSaidAfterFiveSecondsAndThePanelFadedUntilAFr
 // reading from it: one notice names it by its whole name, without waiting.
 TEST_F(SerialReconnect, AnotherReaderOnThePortIsNamed)
 {
-    w->COMCon->click(); // stopped; the other program comes first
+    w->connection().COMCon->click(); // stopped; the other program comes first
     const QString reader = QDir(folder()).filePath(QStringLiteral("a-long-meter-reader-name"));
     ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), reader));
     QProcess other;
     other.setStandardInputFile(line->devicePath());
     other.start(reader, { QStringLiteral("30") });
     ASSERT_TRUE(other.waitForStarted());
-    w->COMCon->click();
+    w->connection().COMCon->click();
     ASSERT_TRUE(w->COMM2->IsOpen());
     EXPECT_TRUE(w->readersNotice().isShowing());
     EXPECT_EQ(w->readersNotice().text().toStdString(),
@@ -230,8 +230,8 @@ TEST_F(SerialReconnect, ADifferentDeviceAtThePathIsNotTakenUp)
     };
     SerialDeviceIdentity atPath = identity("A10K1234");
     w->serialLink()->setIdentify([&atPath](const QString&) { return atPath; });
-    w->COMCon->click();
-    w->COMCon->click(); // started again, on the adapter A10K1234
+    w->connection().COMCon->click();
+    w->connection().COMCon->click(); // started again, on the adapter A10K1234
     sendFrames(1, 1);
     ASSERT_TRUE(rowsReach(1));
     unplug();

@@ -70,12 +70,12 @@ TEST_F(StoppedLinkFade, FadedWhileNoFrameOfAStartedLinkIsShown)
         bool faded;
     };
     const Step steps[] = {
-        { "COM Connect, no frame yet", [&] { w->COMCon->click(); }, true },
+        { "COM Connect, no frame yet", [&] { w->connection().COMCon->click(); }, true },
         { "a frame", [&] { frame('4'); }, false },
-        { "COM Connect raised", [&] { w->COMCon->click(); }, true },
-        { "START", [&] { w->START1->trigger(); }, true },
+        { "COM Connect raised", [&] { w->connection().COMCon->click(); }, true },
+        { "START", [&] { w->connection().START1->trigger(); }, true },
         { "a frame after START", [&] { frame('5'); }, false },
-        { "STOP", [&] { w->STOP1->trigger(); }, true },
+        { "STOP", [&] { w->connection().STOP1->trigger(); }, true },
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);

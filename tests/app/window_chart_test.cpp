@@ -96,7 +96,7 @@ TEST_F(WindowChart, LinkKeepsNextAndLastDisabledThroughChartUpdates)
 {
     readings(150);
     w->First1->trigger(); // Next and Last enabled by the page action
-    w->COMCon->click();
+    w->connection().COMCon->click();
     ASSERT_TRUE(w->COMM2->IsOpen());
     const ChartUpdate updates[] = {
         { "Fill box", [](TFCOMM& t) { t.Chtshow->BtFill->click(); } },
@@ -119,7 +119,7 @@ TEST_F(WindowChart, LinkKeepsNextAndLastDisabledThroughChartUpdates)
         EXPECT_FALSE(w->Chtshow->BTlast->isEnabled());
     }
 
-    w->COMCon->click();
+    w->connection().COMCon->click();
     EXPECT_TRUE(w->Chtshow->BtNext->isEnabled()) << "raising COM Connect enables them again";
     EXPECT_TRUE(w->Chtshow->BTlast->isEnabled());
 }

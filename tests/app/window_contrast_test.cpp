@@ -190,7 +190,7 @@ TEST_P(WindowContrast, EveryTextReadsAtFourAndAHalfToOne)
     window = makeWindow();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    window->checksystem->setChecked(true);
+    window->connection().checksystem->setChecked(true);
 
     // Rows in the grid, one of them selected.
     QList<testsupport::SampleRow> rows;

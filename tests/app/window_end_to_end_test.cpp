@@ -64,7 +64,7 @@ TEST_F(WindowEndToEnd, ComConnectShowsTheSimulatorsReadings)
     };
 
     auto w = makeWindow();
-    w->COMCon->click();
+    w->connection().COMCon->click();
     ASSERT_TRUE(w->COMM2->IsOpen());
 
     const metersim::ModeFrame frames[] = {
@@ -84,12 +84,12 @@ TEST_F(WindowEndToEnd, ComConnectShowsTheSimulatorsReadings)
     EXPECT_EQ(w->panelModel().caption(PanelModel::LcdDa), "2");
     EXPECT_EQ(w->panelModel().caption(PanelModel::LcdDd), "5");
     EXPECT_TRUE(w->panelModel().isVisible(PanelModel::LcdV));
-    EXPECT_FALSE(w->CONok->isHidden());
+    EXPECT_FALSE(w->connection().CONok->isHidden());
     EXPECT_EQ(w->T1VALUE->text(), "2,345");
     EXPECT_EQ(w->judge->text(), "Pass");
     EXPECT_TRUE(asked().empty());
 
-    w->COMCon->click();
+    w->connection().COMCon->click();
     EXPECT_FALSE(w->COMM2->IsOpen());
 }
 
@@ -106,7 +106,7 @@ TEST_F(WindowEndToEnd, ReadingsBecomeGridRows)
 
     auto w = makeWindow();
     w->RecordSI->setChecked(false); // every reading, no sampling interval
-    w->COMCon->click();
+    w->connection().COMCon->click();
     ASSERT_TRUE(w->COMM2->IsOpen());
 
     const metersim::ModeFrame frames[] = {
@@ -153,7 +153,7 @@ TEST_F(WindowEndToEnd, ReadingsBecomeGridRows)
             << cell(row, "Time").toStdString();
     }
 
-    w->COMCon->click();
+    w->connection().COMCon->click();
 }
 
 } // namespace
@@ -190,8 +190,8 @@ TEST_F(WindowFixture, TwoWindowsFromOneFolderLogTwoMeters)
         w->RecordSI->setChecked(false);
     }
     amps->COM21Click();
-    volts->COMCon->click();
-    amps->COMCon->click();
+    volts->connection().COMCon->click();
+    amps->connection().COMCon->click();
     ASSERT_TRUE(volts->COMM2->IsOpen());
     ASSERT_TRUE(amps->COMM2->IsOpen());
 
@@ -223,8 +223,8 @@ TEST_F(WindowFixture, TwoWindowsFromOneFolderLogTwoMeters)
     EXPECT_EQ(amps->T20VDB->displayText(0, unit), "mA") << "each window logs its own meter";
     EXPECT_TRUE(asked().empty());
 
-    volts->COMCon->click();
-    amps->COMCon->click();
+    volts->connection().COMCon->click();
+    amps->connection().COMCon->click();
 }
 
 } // namespace
@@ -249,7 +249,7 @@ TEST_F(WindowFixture, ReadingErrorShowsOnceWhileTheMeterStreams)
     ASSERT_EQ(asked().size(), 1u) << "the missing template is reported at start-up";
     w->show();
     w->RecordSI->setChecked(false);
-    w->COMCon->click();
+    w->connection().COMCon->click();
     ASSERT_TRUE(w->COMM2->IsOpen());
 
     const metersim::ModeFrame steady {
@@ -320,7 +320,7 @@ TEST_F(WindowFixture, ReadingErrorShowsOnceWhileTheMeterStreams)
     EXPECT_EQ(w->T1VALUE->text(), "3,999");
     EXPECT_EQ(notice.timesShown(), 1);
 
-    w->COMCon->click();
+    w->connection().COMCon->click();
 }
 
 } // namespace

@@ -98,7 +98,7 @@ TEST_F(WindowMenus, ShortcutsAndMnemonicsPressedAsKeys)
         { "Alt+R opens the Record menu", Qt::Key_R, Qt::AltModifier, false,
             [this] { return window->Record1->isVisible(); } },
         { "Alt+C opens ComSetup", Qt::Key_C, Qt::AltModifier, false,
-            [this] { return window->ComSetup1->isVisible(); } },
+            [this] { return window->connection().ComSetup1->isVisible(); } },
         { "Alt+H opens Help", Qt::Key_H, Qt::AltModifier, false,
             [this] { return window->helpMenu()->menu()->isVisible(); } },
     };
@@ -123,7 +123,7 @@ TEST_F(WindowMenus, DialogItemsEndInAnEllipsisAndChoicesAreRadioItems)
     open();
     for (QAction* a : { window->Save1, window->Save2, window->helpMenu()->aboutAction() })
         EXPECT_TRUE(a->text().endsWith(QChar(0x2026))) << a->text().toStdString();
-    for (QAction* a : { window->New1, window->New2, window->START1, window->Exit1 })
+    for (QAction* a : { window->New1, window->New2, window->connection().START1, window->connection().Exit1 })
         EXPECT_FALSE(a->text().endsWith(QChar(0x2026))) << a->text().toStdString();
 
     // One mnemonic a menu title, none used twice.
@@ -146,7 +146,10 @@ TEST_F(WindowMenus, DialogItemsEndInAnEllipsisAndChoicesAreRadioItems)
         QAction* chosen;
     };
     const Group groups[] = {
-        { "ports", { window->COM11, window->COM21, window->COM31, window->COM41 }, window->COM31 },
+        { "ports",
+            { window->connection().COM11, window->connection().COM21, window->connection().COM31,
+                window->connection().COM41 },
+            window->connection().COM31 },
         { "record limits",
             { window->N10001, window->N50001, window->N100001, window->N500001, window->N1000001,
                 window->limitess },

@@ -80,7 +80,7 @@ TEST_F(WindowSettingsTest, EverySettingComesBackInTheNextWindow)
         w->RecordSI->click();
         w->RepeatSet->click();
         w->limitess->trigger();
-        w->checksystem->click();
+        w->connection().checksystem->click();
         w->Chtshow->BtFill->click();
         w->Chtshow->Maxrecord->setText(QStringLiteral("250"));
         w->Chtshow->TbFd->click();
@@ -101,9 +101,9 @@ TEST_F(WindowSettingsTest, EverySettingComesBackInTheNextWindow)
     w->windowSettings().restore();
     EXPECT_EQ(w->chosenPort(), AdapterById);
     EXPECT_EQ(w->COMM2->devicePath(), AdapterById) << "the stable name is what is opened";
-    EXPECT_FALSE(w->COM11->isChecked());
-    EXPECT_EQ(w->BtCOM1->text(), QStringLiteral("ttyUSB0"));
-    EXPECT_FALSE(LinkHealthView::showsAbsent(w->BtCOM1));
+    EXPECT_FALSE(w->connection().COM11->isChecked());
+    EXPECT_EQ(w->connection().BtCOM1->text(), QStringLiteral("ttyUSB0"));
+    EXPECT_FALSE(LinkHealthView::showsAbsent(w->connection().BtCOM1));
 
     EXPECT_EQ(w->T1HI->text(), QStringLiteral("3,5"));
     EXPECT_EQ(w->T1LO->text(), QStringLiteral("-1.25"));
@@ -119,7 +119,7 @@ TEST_F(WindowSettingsTest, EverySettingComesBackInTheNextWindow)
     EXPECT_TRUE(w->limitess->isChecked());
     EXPECT_FALSE(w->N100001->isChecked());
     EXPECT_EQ(w->readingLog().RecordLimit(), 10000000);
-    EXPECT_TRUE(w->checksystem->isChecked());
+    EXPECT_TRUE(w->connection().checksystem->isChecked());
     EXPECT_FALSE(w->Chtshow->BtFill->isChecked());
     EXPECT_FALSE(w->Fill1->isChecked());
     EXPECT_EQ(w->chartPager().activeSeries(), 1) << "the line series";
@@ -157,11 +157,12 @@ TEST_F(WindowSettingsTest, AbsentPortStaysChosenAndIsShownAbsent)
     auto w = makeWindow();
     EXPECT_EQ(w->chosenPort(), gone);
     EXPECT_EQ(w->COMM2->devicePath(), gone) << "another device was put in its place";
-    for (QAction* item : { w->COM11, w->COM21, w->COM31, w->COM41 })
+    for (QAction* item :
+        { w->connection().COM11, w->connection().COM21, w->connection().COM31, w->connection().COM41 })
         EXPECT_FALSE(item->isChecked()) << item->text().toStdString();
-    EXPECT_TRUE(LinkHealthView::showsAbsent(w->BtCOM1));
-    EXPECT_TRUE(w->BtCOM1->toolTip().contains(gone + QStringLiteral(" is not present")))
-        << w->BtCOM1->toolTip().toStdString();
+    EXPECT_TRUE(LinkHealthView::showsAbsent(w->connection().BtCOM1));
+    EXPECT_TRUE(w->connection().BtCOM1->toolTip().contains(gone + QStringLiteral(" is not present")))
+        << w->connection().BtCOM1->toolTip().toStdString();
 
     // The menu lists it as not present; choosing COM2 takes the mark away.
     w->setPortListing([] { return std::vector<SerialPortEntry> {}; });
@@ -169,8 +170,8 @@ TEST_F(WindowSettingsTest, AbsentPortStaysChosenAndIsShownAbsent)
     ASSERT_EQ(w->detectedPortItems().size(), 1);
     EXPECT_TRUE(w->detectedPortItems()[0]->text().contains(QStringLiteral("not present")));
     EXPECT_TRUE(w->detectedPortItems()[0]->isChecked());
-    w->COM21->trigger();
-    EXPECT_FALSE(LinkHealthView::showsAbsent(w->BtCOM2));
+    w->connection().COM21->trigger();
+    EXPECT_FALSE(LinkHealthView::showsAbsent(w->connection().BtCOM2));
     EXPECT_EQ(w->chosenPort(), QStringLiteral("COM2"));
 }
 
@@ -237,28 +238,28 @@ TEST_F(WindowSettingsTest, ResetPutsEverySettingBackToItsDefault)
 {
     auto w = makeWindow();
     const AppSettings defaults = w->windowSettings().current();
-    w->COM31->trigger();
+    w->connection().COM31->trigger();
     w->T1LO->setText(QStringLiteral("-5"));
     w->RecordSI->click();
     w->N1000001->trigger();
     w->Chtshow->Maxrecord->setText(QStringLiteral("20"));
     w->Chtshow->TbFd->click();
-    w->checksystem->click();
+    w->connection().checksystem->click();
     w->dialogPlaces().rememberChoice(QStringLiteral("OpenDialog1"), QStringLiteral("/tmp/x.db"), QString());
     ASSERT_NE(w->windowSettings().current(), defaults);
 
     answer(QMessageBox::No);
-    w->ResetSettings1->trigger();
+    w->connection().ResetSettings1->trigger();
     EXPECT_EQ(w->T1LO->text(), QStringLiteral("-5")) << "No changed nothing";
 
     answer(QMessageBox::Yes);
-    w->ResetSettings1->trigger();
+    w->connection().ResetSettings1->trigger();
     AppSettings now = w->windowSettings().current();
     EXPECT_EQ(now.decimalPoint, AppSettings::localeUsesDecimalPoint(QLocale()))
         << "the first start's rule, not the remembered mark";
     now.decimalPoint = defaults.decimalPoint;
     EXPECT_EQ(now, defaults);
-    EXPECT_TRUE(w->COM11->isChecked());
+    EXPECT_TRUE(w->connection().COM11->isChecked());
     EXPECT_TRUE(w->Chtshow->TbSx->isHidden());
     EXPECT_EQ(w->readingLog().RecordLimit(), ReadingLog::defaultRecordLimit);
 
@@ -284,12 +285,12 @@ TEST_F(WindowSettingsTest, FirstStartTakesTheDecimalMarkOfTheLocale)
         QLocale::setDefault(QLocale(QLatin1String(c.locale)));
         {
             auto w = makeWindow();
-            EXPECT_EQ(w->checksystem->isChecked(), c.ticked);
+            EXPECT_EQ(w->connection().checksystem->isChecked(), c.ticked);
         }
         // Remembered: another locale at the next start changes nothing.
         QLocale::setDefault(QLocale(QLatin1String(c.ticked ? "de_DE" : "en_US")));
         auto w = makeWindow();
-        EXPECT_EQ(w->checksystem->isChecked(), c.ticked);
+        EXPECT_EQ(w->connection().checksystem->isChecked(), c.ticked);
     }
     QLocale::setDefault(before);
 }

@@ -74,8 +74,8 @@ TEST_F(Window, LayoutRuleSizesChartFromOuterWidth)
     EXPECT_EQ(w.Chtshow->width(), outer - 300);
     EXPECT_EQ(w.Chtshow->y(), 173);
     EXPECT_EQ(w.KD->width(), outer - 303);
-    EXPECT_EQ(w.BtExit->x(), outer - 80);
-    EXPECT_EQ(w.BTCon->x(), outer - 190);
+    EXPECT_EQ(w.connection().BtExit->x(), outer - 80);
+    EXPECT_EQ(w.connection().BTCon->x(), outer - 190);
     EXPECT_EQ(w.KdSx->x(), w.KD->width() - 30);
 }
 
@@ -93,9 +93,9 @@ TEST_F(Window, StartStateOfControls)
     EXPECT_EQ(w.RecordSITime->text(), "1");
     EXPECT_TRUE(w.RecordSI->isChecked());
     EXPECT_TRUE(w.RepeatSet->isChecked());
-    EXPECT_FALSE(w.checksystem->isChecked());
-    EXPECT_TRUE(w.CONok->isHidden());
-    EXPECT_FALSE(w.CONokN->isHidden());
+    EXPECT_FALSE(w.connection().checksystem->isChecked());
+    EXPECT_TRUE(w.connection().CONok->isHidden());
+    EXPECT_FALSE(w.connection().CONokN->isHidden());
     EXPECT_TRUE(w.oltext->isHidden());
     EXPECT_TRUE(w.DBGrid1->editTriggers() == QAbstractItemView::NoEditTriggers);
     EXPECT_EQ(w.ConTimer->interval(), 100);
@@ -131,9 +131,9 @@ TEST_F(Window, MenuBarOrderChecksAndDisabledItems)
                     : caption(a) + (a->isChecked() ? "*" : "") + (a->isEnabled() ? "" : "!"));
         return out;
     };
-    EXPECT_EQ(items(w.ComSetup1),
+    EXPECT_EQ(items(w.connection().ComSetup1),
         (QStringList { "COM1*", "COM2", "COM3", "COM4", "Simulated meter", "-", "Reset Settings" }));
-    EXPECT_EQ(items(w.Connect1), (QStringList { "START", "STOP!" }));
+    EXPECT_EQ(items(w.connection().Connect1), (QStringList { "START", "STOP!" }));
     EXPECT_EQ(items(w.Graphic1),
         (QStringList {
             "First", "Previous", "Next", "Last", "-", "New", "Save", "-", "Fill*", "-", "Trend window" }));
@@ -174,7 +174,7 @@ TEST_F(Window, ExitButtonAsksAndCountsUnsavedRows)
         auto w = makeWindow();
         appendRows(*w->T20VDB, c.unsavedRows);
         answer(c.answer);
-        w->BitBtn1->click();
+        w->connection().BitBtn1->click();
         ASSERT_EQ(asked().size(), 1u);
         const auto& box = asked().front();
         EXPECT_EQ(box.icon, QMessageBox::Information);
@@ -228,9 +228,9 @@ TEST_F(Window, MenuExitAsksOnlyWhenRowsAreUnsaved)
             appendRows(*w->T20VDB, c.unsavedRows);
             answer(c.answer);
             if (menu)
-                w->Exit1->trigger();
+                w->connection().Exit1->trigger();
             else
-                w->BtExit->click();
+                w->connection().BtExit->click();
             ASSERT_EQ(asked().size(), c.asks ? 1u : 0u);
             if (c.asks) {
                 EXPECT_EQ(asked().front().buttons, QMessageBox::Yes | QMessageBox::No);
@@ -363,7 +363,7 @@ TEST_F(Window, DecimalMarkFollowsChecksystem)
     } cases[] = { { false, "1,234" }, { true, "1.234" } };
     for (const auto& c : cases) {
         auto w = makeWindow();
-        w->checksystem->setChecked(c.checked);
+        w->connection().checksystem->setChecked(c.checked);
         w->framer().H40VRData(testsupport::modeFrameBytes("11234B00A"));
         EXPECT_EQ(w->reading().ValueText, QLatin1String(c.value));
         EXPECT_EQ(w->T1VALUE->text(), QLatin1String(c.value));

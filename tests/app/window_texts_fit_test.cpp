@@ -104,7 +104,8 @@ std::string clippedTexts(TFCOMM& w)
     for (QLineEdit* e : { w.T1HI, w.T1LO, w.T1VALUE, w.RecordSITime })
         check(e->objectName(), e->text(), e->font(), lineEditRoom(e));
     // A check box needs its indicator and its caption: what its size hint holds.
-    for (QCheckBox* c : std::initializer_list<QCheckBox*> { w.RepeatSet, w.RecordSI, w.checksystem }) {
+    for (QCheckBox* c :
+        std::initializer_list<QCheckBox*> { w.RepeatSet, w.RecordSI, w.connection().checksystem }) {
         if (c->sizeHint().width() > c->width())
             out << QStringLiteral("%1 \"%2\": %3 px in %4")
                        .arg(c->objectName(), c->text())

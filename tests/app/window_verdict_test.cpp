@@ -31,7 +31,7 @@ protected:
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         // Value texts with a point, as the limits are converted.
-        w->checksystem->setChecked(true);
+        w->connection().checksystem->setChecked(true);
     }
     void TearDown() override
     {
