@@ -112,13 +112,13 @@ void BM_LastByteToPixels(benchmark::State& state)
         std::atomic<qint64> writtenAt { 0 }; // ns since the clock's epoch, 0: nothing pending
         std::vector<double> latencies;
         int apart = 0;
-        QImage lcd = pixelsOf(window, *window.Panel1);
-        QImage value = pixelsOf(window, *window.T1VALUE);
+        QImage lcd = pixelsOf(window, *window.display().Panel1);
+        QImage value = pixelsOf(window, *window.limits().T1VALUE);
         app->widget = &window;
         app->window = window.windowHandle();
         app->onRepaint = [&] {
-            const QImage nowLcd = pixelsOf(window, *window.Panel1);
-            const QImage nowValue = pixelsOf(window, *window.T1VALUE);
+            const QImage nowLcd = pixelsOf(window, *window.display().Panel1);
+            const QImage nowValue = pixelsOf(window, *window.limits().T1VALUE);
             const bool lcdChanged = nowLcd != lcd, valueChanged = nowValue != value;
             if (lcdChanged != valueChanged)
                 ++apart;

@@ -99,9 +99,10 @@ TFCOMM::TFCOMM(const BuildVariant& variant, std::unique_ptr<MessageAsker> asker,
 
     buildHiddenControls(client); // first, so the visible areas lie above them
     connection_.buildTopBar(client, font().family());
-    buildDisplayArea(client);
+    display_.build(client, &session_->pipeline().panel(), font().family());
     buildLogArea(client);
-    buildLimitsPanel(client);
+    limits_.build(client, font().family(), palette().color(QPalette::ToolTipBase));
+    connection_.buildLinkIcons(limits_.Panel4);
     buildRecording(client);
     buildMenus();
     buildSimulatedMeter();
@@ -136,58 +137,6 @@ TFCOMM::~TFCOMM()
 {
     // Written while the controls it reads still exist.
     delete std::exchange(settings_, nullptr);
-}
-
-void TFCOMM::buildDisplayArea(QWidget* client)
-{
-    Panel1 = place(new LcdPanelWidget(&session_->pipeline().panel(), client), "Panel1", g::Panel1);
-
-    Panel3 = place(new QFrame(client), "Panel3", g::Panel3);
-    Panel3->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    setBackground(Panel3, Silver);
-    Label12 = label(Panel3, "Label12", QStringLiteral("MAX: "));
-    MaxText = label(Panel3, "MaxText", QStringLiteral("-4001"));
-    MaxTextU = label(Panel3, "MaxTextU", UnitGlyphs::toDisplay(QStringLiteral("*")));
-    Label11 = label(Panel3, "Label11", QStringLiteral("MIN: "));
-    MinText = label(Panel3, "MinText", QStringLiteral("4001"));
-    MinTextU = label(Panel3, "MinTextU", UnitGlyphs::toDisplay(QStringLiteral("*")));
-    layOutExtremes();
-}
-
-void TFCOMM::layOutExtremes()
-{
-    // "MAX: " with room for the widest value and unit at the left, the same
-    // for "MIN: " at the right, in the largest bold lettering up to 16 pixels
-    // that holds both side by side.
-    const int edge = g::ExtremesEdge, gap = g::ExtremesGap, top = g::ExtremesTop, height = g::ExtremesHeight;
-    const QStringList values = widesttexts::values();
-    const QStringList units = widesttexts::units();
-    QFont text, unit;
-    int maxCaption = 0, minCaption = 0, value = 0, unitWidth = 0;
-    for (int pixels = 16; pixels >= 8; --pixels) {
-        text = pixelFont(font().family(), pixels, true);
-        unit = UnitGlyphFont::font(pixels, true);
-        maxCaption = widestAdvance({ Label12->text() }, text);
-        minCaption = widestAdvance({ Label11->text() }, text);
-        value = widestAdvance(values, text) + 1;
-        unitWidth = widestAdvance(units, unit) + 4;
-        if (2 * edge + maxCaption + minCaption + 2 * (value + unitWidth) + gap <= Panel3->width())
-            break;
-    }
-    const auto row = [&](QLabel* caption, int captionWidth, QLabel* number, QLabel* unitLabel, int left) {
-        caption->setGeometry(left, top, captionWidth, height);
-        number->setGeometry(left + captionWidth, top, value, height);
-        number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        // The unit follows the value after a small gap, whatever its width.
-        unitLabel->setGeometry(left + captionWidth + value, top, unitWidth, height);
-        unitLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        unitLabel->setIndent(3);
-        caption->setFont(text);
-        number->setFont(text);
-        unitLabel->setFont(unit);
-    };
-    row(Label12, maxCaption, MaxText, MaxTextU, edge);
-    row(Label11, minCaption, MinText, MinTextU, Panel3->width() - edge - minCaption - value - unitWidth);
 }
 
 void TFCOMM::buildLogArea(QWidget* client)
@@ -260,51 +209,11 @@ void TFCOMM::layOutLogOptions(int top, int right)
     RecordSITime->raise();
 }
 
-void TFCOMM::buildLimitsPanel(QWidget* client)
-{
-    Panel4 = place(new QFrame(client), "Panel4", g::Panel4);
-    Panel4->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    setBackground(Panel4, Silver);
-
-    T1_HI = place(label(Panel4, "T1_HI", QStringLiteral("Set Hi Limit:")), "T1_HI", g::T1_HI);
-    T1HI = place(new QLineEdit(QStringLiteral("4000"), Panel4), "T1HI", g::T1HI);
-    T1_Value = place(label(Panel4, "T1_Value", QStringLiteral("Measure Value:")), "T1_Value", g::T1_Value);
-    T1VALUE = place(new QLineEdit(QStringLiteral("0"), Panel4), "T1VALUE", g::T1VALUE);
-    T1VALUE->setFont(pixelFont(QStringLiteral("Arial"), 21, true));
-    T1VALUE->setAutoFillBackground(true);
-    QPalette info = T1VALUE->palette();
-    info.setColor(QPalette::Base, palette().color(QPalette::ToolTipBase));
-    T1VALUE->setPalette(info);
-    T1_LO = place(label(Panel4, "T1_LO", QStringLiteral("Set Low Limit:")), "T1_LO", g::T1_LO);
-    T1LO = place(new QLineEdit(QStringLiteral("-4000"), Panel4), "T1LO", g::T1LO);
-    for (QLineEdit* e : { T1HI, T1LO })
-        e->setToolTip(QStringLiteral("Can't for empty"));
-
-    Shape1 = place(new ShapeCircle(Panel4), "Shape1", g::Verdict);
-    judge = place(label(Panel4, "judge", QString()), "judge", g::Verdict);
-    judge->setAlignment(Qt::AlignCenter);
-    judge->setFont(pixelFont(font().family(), 32, true));
-
-    connection_.buildLinkIcons(Panel4);
-}
-
 void TFCOMM::buildHiddenControls(QWidget* client)
 {
     connection_.buildHiddenPanels(client);
 
-    // The gauge panel lies under the limits panel; only the layout rule moves it.
-    KD = place(new QFrame(client), "KD", g::KD);
-    setBackground(KD, Qt::white);
-    KD1 = place(label(KD, "KD1", QString()), "KD1", g::KD1);
-    KD2 = place(label(KD, "KD2", QString()), "KD2", g::KD2);
-    KdFd = place(label(KD, "KdFd", QString()), "KdFd", g::KdFd);
-    KdSx = place(label(KD, "KdSx", QString()), "KdSx", g::KdSx);
-    oltext = place(label(KD, "oltext", QStringLiteral("OL !!")), "oltext", g::oltext);
-    oltext->setFont(pixelFont(QStringLiteral("Arial"), 35, true));
-    oltext->setStyleSheet(QStringLiteral("QLabel { color: white; background: grey; }"));
-    oltext->setAlignment(Qt::AlignCenter);
-    oltext->hide();
-
+    display_.buildGauge(client);
     usb_.buildReadButton(client);
 }
 
@@ -401,16 +310,16 @@ void TFCOMM::FormResize()
     connection_.BTCon->move(w - g::ConnectPanelsFromRight, connection_.BTCon->y());
     connection_.BtDiscon->move(w - g::ConnectPanelsFromRight, connection_.BtDiscon->y());
     Chtshow->resize(w - g::ChartWidthLess, Chtshow->height());
-    KD->resize(w - g::KDWidthLess, KD->height());
-    KD2->resize(w - g::KD2WidthLess, KD->height() - g::KD2HeightLess);
-    Chtshow->move(Chtshow->x(), KD->height() + g::ChartBelowKD);
+    display_.KD->resize(w - g::KDWidthLess, display_.KD->height());
+    display_.KD2->resize(w - g::KD2WidthLess, display_.KD->height() - g::KD2HeightLess);
+    Chtshow->move(Chtshow->x(), display_.KD->height() + g::ChartBelowKD);
     KDResize();
 }
 
 void TFCOMM::KDResize()
 {
-    KdFd->move(KD->width() - g::GaugeImagesFromRight, KdFd->y());
-    KdSx->move(KD->width() - g::GaugeImagesFromRight, KdSx->y());
+    display_.KdFd->move(display_.KD->width() - g::GaugeImagesFromRight, display_.KdFd->y());
+    display_.KdSx->move(display_.KD->width() - g::GaugeImagesFromRight, display_.KdSx->y());
 }
 
 void TFCOMM::resizeEvent(QResizeEvent* event)

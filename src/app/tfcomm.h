@@ -2,7 +2,9 @@
 
 #include "app/caption_gap_check_box.h"
 #include "app/connection_area.h"
+#include "app/display_area.h"
 #include "app/graphic_save.h"
+#include "app/limits_area.h"
 #include "app/message_asker.h"
 #include "app/record_file_dialogs.h"
 #include "app/records_grid_view.h"
@@ -172,16 +174,12 @@ public:
     /** The USB cable's controls, out of sight. */
     UsbArea& usb() { return usb_; }
     const UsbArea& usb() const { return usb_; }
-
-    // ---- Display and extremes ---------------------------------------------
-    QWidget* Panel1 = nullptr; ///< virtual LCD of the meter
-    QFrame* Panel3 = nullptr;
-    QLabel* Label12 = nullptr; ///< "MAX: "
-    QLabel* MaxText = nullptr;
-    QLabel* MaxTextU = nullptr;
-    QLabel* Label11 = nullptr; ///< "MIN: "
-    QLabel* MinText = nullptr;
-    QLabel* MinTextU = nullptr;
+    /** The virtual LCD, the extremes and the gauge panel with "OL !!". */
+    DisplayArea& display() { return display_; }
+    const DisplayArea& display() const { return display_; }
+    /** The limits panel: limit editors, measured value and verdict. */
+    LimitsArea& limits() { return limits_; }
+    const LimitsArea& limits() const { return limits_; }
 
     // ---- Log options, file buttons and records grid -------------------------
     QCheckBox* RepeatSet = nullptr;
@@ -194,27 +192,10 @@ public:
     RecordsGridView* DBGrid1 = nullptr;
     RecordsTable* T20VDB = nullptr; ///< the records table, owned by the window
 
-    // ---- Limits panel --------------------------------------------------------
-    QFrame* Panel4 = nullptr;
-    QLabel* T1_HI = nullptr;
-    QLineEdit* T1HI = nullptr;
-    QLabel* T1_Value = nullptr;
-    QLineEdit* T1VALUE = nullptr;
-    QLabel* T1_LO = nullptr;
-    QLineEdit* T1LO = nullptr;
-    ShapeCircle* Shape1 = nullptr;
-    QLabel* judge = nullptr;
-
     // ---- Trend chart -----------------------------------------------------------
     TrendChartWidget* Chtshow = nullptr; ///< with its tool row and the alarm limit boxes
 
     // ---- Controls outside the visible area ---------------------------------------
-    QFrame* KD = nullptr; ///< gauge panel, behind the limits panel
-    QLabel* KD1 = nullptr;
-    QLabel* KD2 = nullptr;
-    QLabel* KdFd = nullptr;
-    QLabel* KdSx = nullptr;
-    QLabel* oltext = nullptr; ///< "OL !!", shown by the over-range alarm
 
     // ---- Main menu -----------------------------------------------------------------
     QMenu* Graphic1 = nullptr;
@@ -389,13 +370,9 @@ private:
     void addControlTips();
     void buildTrendControls();
     void showFileOutcome(const FileOutcome& outcome);
-    void buildDisplayArea(QWidget* client);
     void buildLogArea(QWidget* client);
-    void buildLimitsPanel(QWidget* client);
     void buildHiddenControls(QWidget* client);
     void buildMenus();
-    /** Places and letters the MAX and MIN captions so the widest value and unit fit. */
-    void layOutExtremes();
     /** Places the log options from the left of the row up to @p right. */
     void layOutLogOptions(int top, int right);
     void connectConnectionControl();
@@ -470,6 +447,8 @@ private:
     // ---- The window's parts ----------------------------------------------------------------------
     ConnectionArea connection_;
     UsbArea usb_;
+    DisplayArea display_;
+    LimitsArea limits_;
 
     // ---- Window state ----------------------------------------------------------------------------
     ExclusiveToggleGroup* connectGroup_ = nullptr;

@@ -48,7 +48,7 @@ void TFCOMM::connectConnectionControl()
     usbNotice_ = new WindowNotice(this, QMessageBox::Warning, this);
     readersNotice_ = new WindowNotice(this, QMessageBox::Warning, this);
     silenceNotice_ = new WindowNotice(this, QMessageBox::Warning, this);
-    linkView_ = new LinkHealthView({ Panel1, T1VALUE, Shape1, judge }, this);
+    linkView_ = new LinkHealthView({ display_.Panel1, limits_.T1VALUE, limits_.Shape1, limits_.judge }, this);
     MeterSession& session = *session_;
     connect(&session, &MeterSession::linkLost, this,
         [this](MeterSession::Transport transport, const QDateTime& when) {

@@ -31,7 +31,7 @@ void TFCOMM::connectDecoding()
     // The texts beside the panel change in the panel's pass, so the value
     // text and the LCD never show different readings.
     connect(&p.view(), &EvaluationView::changed, this, &TFCOMM::evaluationViewChanged);
-    connect(&static_cast<LcdPanelWidget*>(Panel1)->pacer(), &RepaintPacer::pass, this, [this] {
+    connect(&static_cast<LcdPanelWidget*>(display_.Panel1)->pacer(), &RepaintPacer::pass, this, [this] {
         if (!evaluationTextsChanged_)
             return;
         evaluationTextsChanged_ = false;
@@ -49,8 +49,8 @@ void TFCOMM::connectDecoding()
     // shown without waiting; the link goes on with the next frame.
     connect(&session, &MeterSession::readingError, this, &TFCOMM::showReadingError);
 
-    T1HI->setValidator(new LimitTextValidator(T1HI));
-    T1LO->setValidator(new LimitTextValidator(T1LO));
+    limits_.T1HI->setValidator(new LimitTextValidator(limits_.T1HI));
+    limits_.T1LO->setValidator(new LimitTextValidator(limits_.T1LO));
     bindEvaluatorHooks();
     bindReadingSettings();
 }
@@ -72,13 +72,13 @@ void TFCOMM::bindReadingSettings()
     // as they are now and whenever they change.
     MeterSession& s = *session_;
     s.setDecimalPointIsDot(connection_.checksystem->isChecked());
-    s.setHighLimitText(T1HI->text());
-    s.setLowLimitText(T1LO->text());
+    s.setHighLimitText(limits_.T1HI->text());
+    s.setLowLimitText(limits_.T1LO->text());
     s.setHighAlarm(Chtshow->SetMaxB->isChecked());
     s.setLowAlarm(Chtshow->SetMinB->isChecked());
     connect(connection_.checksystem, &QCheckBox::toggled, &s, &MeterSession::setDecimalPointIsDot);
-    connect(T1HI, &QLineEdit::textChanged, &s, &MeterSession::setHighLimitText);
-    connect(T1LO, &QLineEdit::textChanged, &s, &MeterSession::setLowLimitText);
+    connect(limits_.T1HI, &QLineEdit::textChanged, &s, &MeterSession::setHighLimitText);
+    connect(limits_.T1LO, &QLineEdit::textChanged, &s, &MeterSession::setLowLimitText);
     connect(Chtshow->SetMaxB, &QCheckBox::toggled, &s, &MeterSession::setHighAlarm);
     connect(Chtshow->SetMinB, &QCheckBox::toggled, &s, &MeterSession::setLowAlarm);
 }
@@ -109,7 +109,7 @@ void TFCOMM::setChartAxisRange(double max, double min)
 void TFCOMM::evaluationViewChanged()
 {
     evaluationTextsChanged_ = true;
-    static_cast<LcdPanelWidget*>(Panel1)->pacer().request();
+    static_cast<LcdPanelWidget*>(display_.Panel1)->pacer().request();
 }
 
 void TFCOMM::holdGridToItsPace()
@@ -122,13 +122,13 @@ void TFCOMM::holdGridToItsPace()
 void TFCOMM::showEvaluationView()
 {
     const EvaluationView& v = session_->pipeline().view();
-    MaxText->setText(v.MaxText());
-    MinText->setText(v.MinText());
-    MaxTextU->setText(UnitGlyphs::toDisplay(v.MaxTextU()));
-    MinTextU->setText(UnitGlyphs::toDisplay(v.MinTextU()));
-    T1VALUE->setText(v.T1VALUE());
-    judge->setText(v.judgeText());
-    oltext->setVisible(v.oltextShown());
+    display_.MaxText->setText(v.MaxText());
+    display_.MinText->setText(v.MinText());
+    display_.MaxTextU->setText(UnitGlyphs::toDisplay(v.MaxTextU()));
+    display_.MinTextU->setText(UnitGlyphs::toDisplay(v.MinTextU()));
+    limits_.T1VALUE->setText(v.T1VALUE());
+    limits_.judge->setText(v.judgeText());
+    display_.oltext->setVisible(v.oltextShown());
     const QColor colour = VerdictColours::of(v.verdict());
     if (colour.isValid())
         showVerdictColour(colour);

@@ -97,34 +97,34 @@ void TFCOMM::addMenuKeys()
 void TFCOMM::makeColoursReadable()
 {
     // Silver panels and the silver grid: black text, whatever the scheme's text colour.
-    for (QWidget* silver : std::initializer_list<QWidget*> { Panel3, Panel4 })
+    for (QWidget* silver : std::initializer_list<QWidget*> { display_.Panel3, limits_.Panel4 })
         readable::setColours(
             silver, QPalette::Window, silver->palette().color(QPalette::Window), QPalette::WindowText);
     readable::setColours(DBGrid1, QPalette::Base, DBGrid1->palette().color(QPalette::Base), QPalette::Text);
     readable::setColours(
         DBGrid1, QPalette::Window, DBGrid1->palette().color(QPalette::Window), QPalette::WindowText);
     // The measured value and the verdict keep the scheme's tooltip colours until the first verdict.
-    QPalette value = T1VALUE->palette();
+    QPalette value = limits_.T1VALUE->palette();
     value.setColor(QPalette::Text, palette().color(QPalette::ToolTipText));
-    T1VALUE->setPalette(value);
-    QPalette verdict = judge->palette();
+    limits_.T1VALUE->setPalette(value);
+    QPalette verdict = limits_.judge->palette();
     verdict.setColor(QPalette::WindowText, palette().color(QPalette::ToolTipText));
-    judge->setPalette(verdict);
+    limits_.judge->setPalette(verdict);
 }
 
 void TFCOMM::showVerdictColour(const QColor& colour)
 {
     // The verdict's text sits on the lamp, the value on its own background: each in the colour that reads
     // there.
-    readable::setColours(judge, QPalette::Window, colour, QPalette::WindowText);
-    readable::setColours(T1VALUE, QPalette::Base, colour, QPalette::Text);
-    Shape1->setBrushColor(colour);
+    readable::setColours(limits_.judge, QPalette::Window, colour, QPalette::WindowText);
+    readable::setColours(limits_.T1VALUE, QPalette::Base, colour, QPalette::Text);
+    limits_.Shape1->setBrushColor(colour);
 }
 
 void TFCOMM::arrangeKeyboard()
 {
     // "Measure Value" shows the reading; nobody types into it.
-    T1VALUE->setReadOnly(true);
+    limits_.T1VALUE->setReadOnly(true);
     // Tab leaves the grid; the arrow keys move over its rows.
     DBGrid1->setTabKeyNavigation(false);
     // Controls the user never sees are never reached from the keyboard:
@@ -138,10 +138,10 @@ void TFCOMM::arrangeKeyboard()
         if (!client.intersects(at))
             w->setFocusPolicy(Qt::NoFocus);
     }
-    for (QWidget* w : std::initializer_list<QWidget*> { T1VALUE, usb_.ReadBtn, usb_.SetFeature, usb_.ClearBtn,
-             usb_.InfoBtn, usb_.DevListBox, usb_.HistoryListBox, connection_.BTCon, connection_.BtDiscon,
-             connection_.BtExit, Chtshow->Setmax, Chtshow->SetMin, Chtshow->SetMaxB, Chtshow->SetMinB,
-             Chtshow->DELDATA, Chtshow->ComboBox1, Chtshow->Bt10, Chtshow->view() })
+    for (QWidget* w : std::initializer_list<QWidget*> { limits_.T1VALUE, usb_.ReadBtn, usb_.SetFeature,
+             usb_.ClearBtn, usb_.InfoBtn, usb_.DevListBox, usb_.HistoryListBox, connection_.BTCon,
+             connection_.BtDiscon, connection_.BtExit, Chtshow->Setmax, Chtshow->SetMin, Chtshow->SetMaxB,
+             Chtshow->SetMinB, Chtshow->DELDATA, Chtshow->ComboBox1, Chtshow->Bt10, Chtshow->view() })
         if (w)
             w->setFocusPolicy(Qt::NoFocus);
 
@@ -150,9 +150,9 @@ void TFCOMM::arrangeKeyboard()
     const QList<QWidget*> order { connection_.BtCOM1, connection_.BtCOM2, connection_.BtCOM3,
         connection_.BtCOM4, connection_.COMCon, connection_.USBCon, connection_.checksystem,
         connection_.BitBtn1, RepeatSet, RecordSI, RecordSITime, RecordNew, OpenDataFiles, saveas, BtPrint,
-        DBGrid1, T1HI, T1LO, Chtshow->BtFill, Chtshow->Maxrecord, Chtshow->BtNew, Chtshow->BtSave,
-        Chtshow->BtFirst, Chtshow->BTPrevious, Chtshow->BtNext, Chtshow->BTlast, Chtshow->TbFd,
-        Chtshow->TbSx };
+        DBGrid1, limits_.T1HI, limits_.T1LO, Chtshow->BtFill, Chtshow->Maxrecord, Chtshow->BtNew,
+        Chtshow->BtSave, Chtshow->BtFirst, Chtshow->BTPrevious, Chtshow->BtNext, Chtshow->BTlast,
+        Chtshow->TbFd, Chtshow->TbSx };
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -169,6 +169,6 @@ void TFCOMM::addControlTips()
     connection_.CONok->setToolTip(controltips::linkLit());
     connection_.CONokN->setToolTip(controltips::linkDark());
     connection_.checksystem->setToolTip(controltips::decimalMark());
-    T1VALUE->setToolTip(controltips::measuredValue());
+    limits_.T1VALUE->setToolTip(controltips::measuredValue());
     Chtshow->Maxrecord->setToolTip(controltips::pointsPerPage());
 }

@@ -97,8 +97,8 @@ void TFCOMM::applyCountProfile()
     if (profile.code != QLatin1String("6") && profile.code != QLatin1String("34"))
         return;
     session_->pipeline().evaluation().reset(profile.FullScaleCount);
-    MaxText->setText(QString::number(-(profile.FullScaleCount + 1)));
-    MinText->setText(QString::number(profile.FullScaleCount + 1));
+    display_.MaxText->setText(QString::number(-(profile.FullScaleCount + 1)));
+    display_.MinText->setText(QString::number(profile.FullScaleCount + 1));
     // The alarm editors only show the full scale here; the limits keep
     // full scale + 2 until the user edits one of them.
     for (auto [box, text] : { std::pair { Chtshow->Setmax, profile.FullScaleCount },

@@ -55,8 +55,8 @@ WindowSettings::WindowSettings(TFCOMM& window, std::unique_ptr<SettingsStore> st
             port_ = window_.chosenPort();
         changed();
     });
-    for (QLineEdit* box :
-        { w.T1HI, w.T1LO, w.RecordSITime, w.Chtshow->Setmax, w.Chtshow->SetMin, w.Chtshow->Maxrecord })
+    for (QLineEdit* box : { w.limits().T1HI, w.limits().T1LO, w.RecordSITime, w.Chtshow->Setmax,
+             w.Chtshow->SetMin, w.Chtshow->Maxrecord })
         connect(box, &QLineEdit::textChanged, this, onChange);
     const QList<QCheckBox*> switches { w.Chtshow->SetMaxB, w.Chtshow->SetMinB, w.RecordSI, w.RepeatSet,
         w.connection().checksystem, w.Chtshow->BtFill };
@@ -80,8 +80,8 @@ AppSettings WindowSettings::current() const
     const TFCOMM& w = window_;
     AppSettings s;
     s.port = port_;
-    s.highLimit = w.T1HI->text();
-    s.lowLimit = w.T1LO->text();
+    s.highLimit = w.limits().T1HI->text();
+    s.lowLimit = w.limits().T1LO->text();
     s.alarmMax = w.Chtshow->Setmax->text();
     s.alarmMin = w.Chtshow->SetMin->text();
     s.alarmMaxOn = w.Chtshow->SetMaxB->isChecked();
@@ -109,8 +109,8 @@ void WindowSettings::apply(const AppSettings& s)
     applying_ = true;
     port_ = s.port;
     w.restorePort(s.port);
-    setText(w.T1HI, s.highLimit);
-    setText(w.T1LO, s.lowLimit);
+    setText(w.limits().T1HI, s.highLimit);
+    setText(w.limits().T1LO, s.lowLimit);
     setText(w.Chtshow->Setmax, s.alarmMax);
     setText(w.Chtshow->SetMin, s.alarmMin);
     w.Chtshow->SetMaxB->setChecked(s.alarmMaxOn);

@@ -83,10 +83,10 @@ TEST_P(Startup, VariantRowDecidesTitleFramerSpeedAndProfile)
     EXPECT_EQ(w->evaluation().MaxValue, -float(c.fullScale + 1));
     EXPECT_EQ(w->evaluation().MinValue, float(c.fullScale + 1));
     EXPECT_EQ(w->evaluation().LastUnitText, "113");
-    EXPECT_EQ(w->MaxText->text(), QString::number(-(c.fullScale + 1)));
+    EXPECT_EQ(w->display().MaxText->text(), QString::number(-(c.fullScale + 1)));
     EXPECT_EQ(w->Chtshow->Setmax->text(), QString::number(c.fullScale)) << "shown only";
     EXPECT_EQ(w->Chtshow->SetMin->text(), QString::number(-c.fullScale)) << "shown only";
-    EXPECT_EQ(w->MinText->text(), QString::number(c.fullScale + 1));
+    EXPECT_EQ(w->display().MinText->text(), QString::number(c.fullScale + 1));
     EXPECT_EQ(w->panelModel().caption(PanelModel::LcdDa), QLatin1String(c.lcdDa));
     EXPECT_TRUE(w->T20VDB->isOpen());
 }
@@ -129,8 +129,8 @@ TEST_F(StartupFailure, MissingRecordsTableIsReportedAndStartUpFinishes)
         w->framer().H40VRData(testsupport::modeFrameBytes(body));
     EXPECT_EQ(w->reading().ValueText, "3,001");
     EXPECT_EQ(w->panelModel().caption(PanelModel::LcdDa), "3");
-    EXPECT_EQ(w->judge->text(), "Pass");
-    EXPECT_EQ(w->MaxText->text(), "3,001");
+    EXPECT_EQ(w->limits().judge->text(), "Pass");
+    EXPECT_EQ(w->display().MaxText->text(), "3,001");
     EXPECT_EQ(w->chartPager().pointCount(), 5) << "placeholder and one point per reading";
     EXPECT_EQ(w->readingLog().UnloggedCount(), 4);
     EXPECT_EQ(asked().size(), 1u) << "no modal box while reading";

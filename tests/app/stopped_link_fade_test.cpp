@@ -39,8 +39,8 @@ protected:
     bool drawnFaded() const
     {
         int faded = 0;
-        for (QWidget* widget :
-            { w->Panel1, static_cast<QWidget*>(w->T1VALUE), static_cast<QWidget*>(w->judge) })
+        for (QWidget* widget : { w->display().Panel1, static_cast<QWidget*>(w->limits().T1VALUE),
+                 static_cast<QWidget*>(w->limits().judge) })
             faded += widget->graphicsEffect() && widget->graphicsEffect()->isEnabled();
         EXPECT_TRUE(faded == 0 || faded == 3) << faded << " of the three are faded";
         EXPECT_EQ(faded == 3, w->readingShownFaded());
@@ -53,7 +53,7 @@ protected:
         const QByteArray body = QByteArray("1123") + digit + "B00A";
         ASSERT_TRUE(line.write(testsupport::modeFrameBytes(body.constData())));
         const QString shown = QStringLiteral("1,23") + QLatin1Char(digit);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->T1VALUE->text() == shown; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->limits().T1VALUE->text() == shown; }, 2000));
     }
 
     testsupport::PtyPair line;
@@ -84,7 +84,7 @@ TEST_F(StoppedLinkFade, FadedWhileNoFrameOfAStartedLinkIsShown)
         // Stopping is not a loss: no link is shown as gone.
         EXPECT_FALSE(w->readingShownStale() && !w->COMM2->IsOpen());
     }
-    EXPECT_EQ(w->T1VALUE->text(), QStringLiteral("1,235")) << "faded, not cleared";
+    EXPECT_EQ(w->limits().T1VALUE->text(), QStringLiteral("1,235")) << "faded, not cleared";
     EXPECT_TRUE(asked().empty());
 }
 

@@ -202,11 +202,11 @@ TEST_P(WindowContrast, EveryTextReadsAtFourAndAHalfToOne)
 
     // A reading judged Pass, then one judged Fail: the lamp, the verdict and the value in their colours.
     window->framer().H40VRData(testsupport::modeFrameBytes("11234B00A"));
-    ASSERT_EQ(window->judge->text(), QStringLiteral("Pass"));
+    ASSERT_EQ(window->limits().judge->text(), QStringLiteral("Pass"));
     checkDrawnWindow(QStringLiteral("pass"));
-    window->T1HI->setText(QStringLiteral("1"));
+    window->limits().T1HI->setText(QStringLiteral("1"));
     window->framer().H40VRData(testsupport::modeFrameBytes("11234B00A"));
-    ASSERT_EQ(window->judge->text(), QStringLiteral("Fail"));
+    ASSERT_EQ(window->limits().judge->text(), QStringLiteral("Fail"));
     checkDrawnWindow(QStringLiteral("fail"));
 }
 

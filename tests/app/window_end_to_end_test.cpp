@@ -85,8 +85,8 @@ TEST_F(WindowEndToEnd, ComConnectShowsTheSimulatorsReadings)
     EXPECT_EQ(w->panelModel().caption(PanelModel::LcdDd), "5");
     EXPECT_TRUE(w->panelModel().isVisible(PanelModel::LcdV));
     EXPECT_FALSE(w->connection().CONok->isHidden());
-    EXPECT_EQ(w->T1VALUE->text(), "2,345");
-    EXPECT_EQ(w->judge->text(), "Pass");
+    EXPECT_EQ(w->limits().T1VALUE->text(), "2,345");
+    EXPECT_EQ(w->limits().judge->text(), "Pass");
     EXPECT_TRUE(asked().empty());
 
     w->connection().COMCon->click();
@@ -299,7 +299,7 @@ TEST_F(WindowFixture, ReadingErrorShowsOnceWhileTheMeterStreams)
     EXPECT_EQ(notice.box()->informativeText(), ReadingLog::unloggedMessage(refused));
     EXPECT_EQ(asked().size(), 1u) << "nothing waited in a modal box while reading";
     // The panel, the extremes and the chart went on.
-    EXPECT_EQ(w->MaxText->text(), "1,234");
+    EXPECT_EQ(w->display().MaxText->text(), "1,234");
     EXPECT_EQ(w->chartPager().pointCount(), frames - 1 + 1);
 
     // The next good state decodes at once.
@@ -317,7 +317,7 @@ TEST_F(WindowFixture, ReadingErrorShowsOnceWhileTheMeterStreams)
     EXPECT_LT(took.elapsed(), 2000) << "a backlog held the reading up";
     QTest::qWait(200); // time for anything queued behind it to show
     EXPECT_EQ(w->Memo1().totalAppended(), frames) << "nothing was left queued behind it";
-    EXPECT_EQ(w->T1VALUE->text(), "3,999");
+    EXPECT_EQ(w->limits().T1VALUE->text(), "3,999");
     EXPECT_EQ(notice.timesShown(), 1);
 
     w->connection().COMCon->click();

@@ -86,9 +86,9 @@ TEST_F(WindowKeyboard, TabStopsOnlyAtSeenControlsInTheAreasOrder)
     const QList<QWidget*> expected { window->connection().BtCOM1, window->connection().COMCon,
         window->connection().USBCon, window->connection().checksystem, window->connection().BitBtn1,
         window->RepeatSet, window->RecordSI, window->RecordSITime, window->RecordNew, window->OpenDataFiles,
-        window->saveas, window->BtPrint, window->DBGrid1, window->T1HI, window->T1LO, chart.BtFill,
-        chart.Maxrecord, chart.BtNew, chart.BtSave, chart.BtFirst, chart.BTPrevious, chart.BtNext,
-        chart.BTlast, chart.TbFd, window->TbTrend };
+        window->saveas, window->BtPrint, window->DBGrid1, window->limits().T1HI, window->limits().T1LO,
+        chart.BtFill, chart.Maxrecord, chart.BtNew, chart.BtSave, chart.BtFirst, chart.BTPrevious,
+        chart.BtNext, chart.BTlast, chart.TbFd, window->TbTrend };
     EXPECT_EQ(names(cycle), names(expected));
 
     // Shift+Tab goes the same way back.
@@ -135,12 +135,12 @@ TEST_F(WindowKeyboard, ControlsOutOfSightCannotBeReachedOrTriggered)
 
 TEST_F(WindowKeyboard, MeasureValueOnlyShows)
 {
-    EXPECT_TRUE(window->T1VALUE->isReadOnly());
-    EXPECT_EQ(window->T1VALUE->focusPolicy(), Qt::NoFocus);
-    const QString before = window->T1VALUE->text();
-    QTest::mouseClick(window->T1VALUE, Qt::LeftButton);
-    QTest::keyClicks(window->T1VALUE, "123");
-    EXPECT_EQ(window->T1VALUE->text(), before);
+    EXPECT_TRUE(window->limits().T1VALUE->isReadOnly());
+    EXPECT_EQ(window->limits().T1VALUE->focusPolicy(), Qt::NoFocus);
+    const QString before = window->limits().T1VALUE->text();
+    QTest::mouseClick(window->limits().T1VALUE, Qt::LeftButton);
+    QTest::keyClicks(window->limits().T1VALUE, "123");
+    EXPECT_EQ(window->limits().T1VALUE->text(), before);
 }
 
 TEST_F(WindowKeyboard, EverySeenControlHasATooltip)

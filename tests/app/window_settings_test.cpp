@@ -70,8 +70,8 @@ TEST_F(WindowSettingsTest, EverySettingComesBackInTheNextWindow)
         auto w = makeWindow();
         w->setPortListing([ports] { return ports; });
         w->chooseDetectedPort(ports[0]);
-        w->T1HI->setText(QStringLiteral("3,5"));
-        w->T1LO->setText(QStringLiteral("-1.25"));
+        w->limits().T1HI->setText(QStringLiteral("3,5"));
+        w->limits().T1LO->setText(QStringLiteral("-1.25"));
         w->Chtshow->Setmax->setText(QStringLiteral("3000"));
         w->Chtshow->SetMin->setText(QStringLiteral("-2000"));
         w->Chtshow->SetMaxB->click();
@@ -105,8 +105,8 @@ TEST_F(WindowSettingsTest, EverySettingComesBackInTheNextWindow)
     EXPECT_EQ(w->connection().BtCOM1->text(), QStringLiteral("ttyUSB0"));
     EXPECT_FALSE(LinkHealthView::showsAbsent(w->connection().BtCOM1));
 
-    EXPECT_EQ(w->T1HI->text(), QStringLiteral("3,5"));
-    EXPECT_EQ(w->T1LO->text(), QStringLiteral("-1.25"));
+    EXPECT_EQ(w->limits().T1HI->text(), QStringLiteral("3,5"));
+    EXPECT_EQ(w->limits().T1LO->text(), QStringLiteral("-1.25"));
     EXPECT_EQ(w->Chtshow->Setmax->text(), QStringLiteral("3000"));
     EXPECT_EQ(w->Chtshow->SetMin->text(), QStringLiteral("-2000"));
     EXPECT_EQ(w->evaluation().HighAlarmLimit, 3000.0f);
@@ -143,11 +143,11 @@ TEST_F(WindowSettingsTest, RememberedLimitsJudgeTheFirstReading)
 {
     {
         auto w = makeWindow();
-        w->T1HI->setText(QStringLiteral("1"));
+        w->limits().T1HI->setText(QStringLiteral("1"));
     }
     auto w = makeWindow();
     w->framer().H40VRData(testsupport::modeFrameBytes("11234B00A")); // 1,234 V
-    EXPECT_EQ(w->judge->text(), QStringLiteral("Fail"));
+    EXPECT_EQ(w->limits().judge->text(), QStringLiteral("Fail"));
 }
 
 TEST_F(WindowSettingsTest, AbsentPortStaysChosenAndIsShownAbsent)
@@ -213,9 +213,9 @@ TEST_F(WindowSettingsTest, DamagedOrUnreadableFileGivesTheDefaultsAndOneNotice)
         EXPECT_EQ(w->chosenPort(), QStringLiteral("COM1"));
         // Good values next to bad ones are kept.
         if (QLatin1String(c.name) == QLatin1String("values out of range"))
-            EXPECT_EQ(w->T1HI->text(), QStringLiteral("2"));
+            EXPECT_EQ(w->limits().T1HI->text(), QStringLiteral("2"));
         else
-            EXPECT_EQ(w->T1HI->text(), QStringLiteral("4000"));
+            EXPECT_EQ(w->limits().T1HI->text(), QStringLiteral("4000"));
         w->RecordSITime->setText(QStringLiteral("3"));
         w->windowSettings().flush();
         EXPECT_EQ(w->settingsNotice().timesShown(), 1) << "a file that cannot be written is told once";
@@ -239,7 +239,7 @@ TEST_F(WindowSettingsTest, ResetPutsEverySettingBackToItsDefault)
     auto w = makeWindow();
     const AppSettings defaults = w->windowSettings().current();
     w->connection().COM31->trigger();
-    w->T1LO->setText(QStringLiteral("-5"));
+    w->limits().T1LO->setText(QStringLiteral("-5"));
     w->RecordSI->click();
     w->N1000001->trigger();
     w->Chtshow->Maxrecord->setText(QStringLiteral("20"));
@@ -250,7 +250,7 @@ TEST_F(WindowSettingsTest, ResetPutsEverySettingBackToItsDefault)
 
     answer(QMessageBox::No);
     w->connection().ResetSettings1->trigger();
-    EXPECT_EQ(w->T1LO->text(), QStringLiteral("-5")) << "No changed nothing";
+    EXPECT_EQ(w->limits().T1LO->text(), QStringLiteral("-5")) << "No changed nothing";
 
     answer(QMessageBox::Yes);
     w->connection().ResetSettings1->trigger();
@@ -267,7 +267,7 @@ TEST_F(WindowSettingsTest, ResetPutsEverySettingBackToItsDefault)
     w.reset();
     auto next = makeWindow();
     EXPECT_EQ(next->windowSettings().current().port, QStringLiteral("COM1"));
-    EXPECT_EQ(next->T1LO->text(), QStringLiteral("-4000"));
+    EXPECT_EQ(next->limits().T1LO->text(), QStringLiteral("-4000"));
 }
 
 // The first start's decimal mark follows the locale; later starts remember it.

@@ -73,10 +73,10 @@ TEST_F(Window, LayoutRuleSizesChartFromOuterWidth)
     const int outer = w.width() + TFCOMM::BorderWidth;
     EXPECT_EQ(w.Chtshow->width(), outer - 300);
     EXPECT_EQ(w.Chtshow->y(), 173);
-    EXPECT_EQ(w.KD->width(), outer - 303);
+    EXPECT_EQ(w.display().KD->width(), outer - 303);
     EXPECT_EQ(w.connection().BtExit->x(), outer - 80);
     EXPECT_EQ(w.connection().BTCon->x(), outer - 190);
-    EXPECT_EQ(w.KdSx->x(), w.KD->width() - 30);
+    EXPECT_EQ(w.display().KdSx->x(), w.display().KD->width() - 30);
 }
 
 TEST_F(Window, StartStateOfControls)
@@ -84,19 +84,19 @@ TEST_F(Window, StartStateOfControls)
     provideTemplate();
     auto window = makeWindow();
     TFCOMM& w = *window;
-    EXPECT_EQ(w.MaxText->text(), "-4001");
-    EXPECT_EQ(w.MinText->text(), "4001");
-    EXPECT_EQ(w.T1HI->text(), "4000");
-    EXPECT_EQ(w.T1LO->text(), "-4000");
-    EXPECT_EQ(w.T1VALUE->text(), "0");
-    EXPECT_EQ(w.T1HI->toolTip(), "Can't for empty");
+    EXPECT_EQ(w.display().MaxText->text(), "-4001");
+    EXPECT_EQ(w.display().MinText->text(), "4001");
+    EXPECT_EQ(w.limits().T1HI->text(), "4000");
+    EXPECT_EQ(w.limits().T1LO->text(), "-4000");
+    EXPECT_EQ(w.limits().T1VALUE->text(), "0");
+    EXPECT_EQ(w.limits().T1HI->toolTip(), "Can't for empty");
     EXPECT_EQ(w.RecordSITime->text(), "1");
     EXPECT_TRUE(w.RecordSI->isChecked());
     EXPECT_TRUE(w.RepeatSet->isChecked());
     EXPECT_FALSE(w.connection().checksystem->isChecked());
     EXPECT_TRUE(w.connection().CONok->isHidden());
     EXPECT_FALSE(w.connection().CONokN->isHidden());
-    EXPECT_TRUE(w.oltext->isHidden());
+    EXPECT_TRUE(w.display().oltext->isHidden());
     EXPECT_TRUE(w.DBGrid1->editTriggers() == QAbstractItemView::NoEditTriggers);
     EXPECT_EQ(w.ConTimer->interval(), 100);
     EXPECT_TRUE(w.ConTimer->isActive());
@@ -366,8 +366,8 @@ TEST_F(Window, DecimalMarkFollowsChecksystem)
         w->connection().checksystem->setChecked(c.checked);
         w->framer().H40VRData(testsupport::modeFrameBytes("11234B00A"));
         EXPECT_EQ(w->reading().ValueText, QLatin1String(c.value));
-        EXPECT_EQ(w->T1VALUE->text(), QLatin1String(c.value));
-        EXPECT_EQ(w->judge->text(), "Pass");
+        EXPECT_EQ(w->limits().T1VALUE->text(), QLatin1String(c.value));
+        EXPECT_EQ(w->limits().judge->text(), "Pass");
     }
 }
 

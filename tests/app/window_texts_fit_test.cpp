@@ -101,7 +101,7 @@ std::string clippedTexts(TFCOMM& w)
         if (l->isVisibleTo(&w) && !l->text().isEmpty())
             check(l->objectName(), l->text(), l->font(), labelRoom(l));
     }
-    for (QLineEdit* e : { w.T1HI, w.T1LO, w.T1VALUE, w.RecordSITime })
+    for (QLineEdit* e : { w.limits().T1HI, w.limits().T1LO, w.limits().T1VALUE, w.RecordSITime })
         check(e->objectName(), e->text(), e->font(), lineEditRoom(e));
     // A check box needs its indicator and its caption: what its size hint holds.
     for (QCheckBox* c :
@@ -202,8 +202,8 @@ TEST_F(WindowTexts, EveryValueAndUnitFitsInEveryLocale)
             = w.DBGrid1->model()->index(0, w.T20VDB->fieldIndex(QStringLiteral("Time"))).data().toString();
         EXPECT_EQ(time.contains(QStringLiteral("PM")) || time.contains(QStringLiteral("AM")), c.twelveHour)
             << "the grid writes times as the locale does: " << time.toStdString();
-        EXPECT_EQ(overlappingTexts(w.Panel3), "");
-        EXPECT_EQ(overlappingTexts(w.Panel4), "");
+        EXPECT_EQ(overlappingTexts(w.display().Panel3), "");
+        EXPECT_EQ(overlappingTexts(w.limits().Panel4), "");
         EXPECT_EQ(w.DBGrid1->horizontalScrollBar()->maximum(), 0) << "all six columns are in view";
     }
 }

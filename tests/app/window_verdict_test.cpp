@@ -38,7 +38,10 @@ protected:
         w.reset();
         WindowFixture::TearDown();
     }
-    QLineEdit* field(const char* name) { return std::string_view(name) == "T1HI" ? w->T1HI : w->T1LO; }
+    QLineEdit* field(const char* name)
+    {
+        return std::string_view(name) == "T1HI" ? w->limits().T1HI : w->limits().T1LO;
+    }
     void reading(const char* body) { w->framer().H40VRData(modeFrameBytes(body)); }
 
     std::unique_ptr<TFCOMM> w;
@@ -112,21 +115,21 @@ const VerdictCase kVerdicts[] = {
 TEST_F(WindowVerdict, LampAndValueShowTheVerdictInItsColour)
 {
     const QColor green(0, 128, 0), red(255, 0, 0);
-    const QColor startLamp = w->Shape1->brushColor();
+    const QColor startLamp = w->limits().Shape1->brushColor();
     EXPECT_NE(startLamp, green);
     EXPECT_NE(startLamp, red);
     for (const VerdictCase& c : kVerdicts) {
         SCOPED_TRACE(c.name);
-        w->T1HI->setText(QLatin1String(c.hi));
-        w->T1LO->setText(QLatin1String(c.lo));
+        w->limits().T1HI->setText(QLatin1String(c.hi));
+        w->limits().T1LO->setText(QLatin1String(c.lo));
         reading(c.frame);
         const QColor expected = c.pass ? green : red;
-        EXPECT_EQ(w->judge->text(), c.pass ? "Pass" : "Fail");
-        EXPECT_EQ(w->T1VALUE->text(), QLatin1String(c.shown));
-        EXPECT_EQ(w->Shape1->brushColor(), expected);
-        EXPECT_EQ(w->T1VALUE->palette().color(QPalette::Base), expected);
+        EXPECT_EQ(w->limits().judge->text(), c.pass ? "Pass" : "Fail");
+        EXPECT_EQ(w->limits().T1VALUE->text(), QLatin1String(c.shown));
+        EXPECT_EQ(w->limits().Shape1->brushColor(), expected);
+        EXPECT_EQ(w->limits().T1VALUE->palette().color(QPalette::Base), expected);
         // What is on screen: the middle of the lamp, beside the verdict's letters, in the verdict's colour.
-        const QImage lamp = w->Shape1->grab().toImage();
+        const QImage lamp = w->limits().Shape1->grab().toImage();
         EXPECT_EQ(QColor(lamp.pixel(lamp.width() / 2, lamp.height() / 5)), expected);
     }
 }
@@ -156,7 +159,7 @@ TEST_F(WindowVerdict, OverLimitCaptionComesAndGoesWithTheReading)
         if (w->Chtshow->SetMaxB->isChecked() != s.alarmOn)
             w->Chtshow->SetMaxB->click();
         reading(s.frame);
-        EXPECT_EQ(!w->oltext->isHidden(), s.shown);
+        EXPECT_EQ(!w->display().oltext->isHidden(), s.shown);
     }
 }
 
