@@ -17,6 +17,20 @@ struct DialogPlace {
 };
 
 /**
+ * Publishing readings to an MQTT broker, as the window remembers it. The
+ * password is not among these: it is kept in a file of its own (see
+ * BrokerPasswordFile).
+ */
+struct PublishingChoice {
+    bool on = false;
+    QString broker; ///< mqtt://[user@]host[:port]/prefix or mqtts://…, as typed
+    QString meterName; ///< the meter's topic level; empty: the default for the port
+    QString caFile; ///< for mqtts: the CA certificates to trust; empty: the system's
+
+    bool operator==(const PublishingChoice&) const = default;
+};
+
+/**
  * The settings the window keeps between runs, as plain values. Edit box
  * contents are kept as the texts the boxes hold, so a restored box reads
  * exactly as it was left. The defaults are the window's start state.
@@ -42,6 +56,7 @@ struct AppSettings {
     QMap<QString, DialogPlace> dialogs;
     /** Top left of the window's frame; none: centred on the screen. */
     std::optional<QPoint> position;
+    PublishingChoice publishing;
 
     bool operator==(const AppSettings&) const = default;
 

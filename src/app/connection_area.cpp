@@ -90,9 +90,11 @@ void ConnectionArea::buildSimulatedMeterItem(const QString& hint)
     SimMeter1->setToolTip(hint);
 }
 
-void ConnectionArea::buildResetItem()
+void ConnectionArea::buildSettingsItems()
 {
     ComSetup1->addSeparator();
+    Publishing1 = ComSetup1->addAction(QStringLiteral("Publishing\u2026"));
+    Publishing1->setObjectName(QStringLiteral("Publishing1"));
     ResetSettings1 = ComSetup1->addAction(QStringLiteral("Reset Settings\u2026"));
     ResetSettings1->setObjectName(QStringLiteral("ResetSettings1"));
 }

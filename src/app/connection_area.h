@@ -47,6 +47,7 @@ public:
     QAction* COM31 = nullptr;
     QAction* COM41 = nullptr;
     QAction* SimMeter1 = nullptr; ///< "Simulated meter", last of the port list
+    QAction* Publishing1 = nullptr; ///< "Publishing…"
     QAction* ResetSettings1 = nullptr; ///< "Reset Settings…"
     QMenu* Connect1 = nullptr;
     QAction* START1 = nullptr;
@@ -70,6 +71,6 @@ public:
     void buildExitItem(QMenuBar* bar);
     /** "Simulated meter" at the end of "ComSetup", with the hint @p hint. */
     void buildSimulatedMeterItem(const QString& hint);
-    /** "Reset Settings…" after a separator at the end of "ComSetup". */
-    void buildResetItem();
+    /** "Publishing…" and "Reset Settings…" after a separator at the end of "ComSetup". */
+    void buildSettingsItems();
 };

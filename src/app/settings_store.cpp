@@ -1,5 +1,7 @@
 #include "app/settings_store.h"
 
+#include "publish/broker_url.h"
+#include "publish/meter_name.h"
 #include "records/reading_log.h"
 
 #include <QDateTime>
@@ -31,6 +33,10 @@ const QString PointsKey = QStringLiteral("chart/pointsPerPage");
 const QString EnlargedKey = QStringLiteral("chart/enlarged");
 const QString DialogsGroup = QStringLiteral("dialogs");
 const QString PositionKey = QStringLiteral("window/position");
+const QString PublishOnKey = QStringLiteral("publishing/on");
+const QString PublishBrokerKey = QStringLiteral("publishing/broker");
+const QString PublishMeterKey = QStringLiteral("publishing/meter");
+const QString PublishCaFileKey = QStringLiteral("publishing/caFile");
 
 /** Reads one value, taking the default (and naming the key in @p bad) when it does not pass @p valid. */
 class Reader {
@@ -165,6 +171,24 @@ SettingsStore::Loaded SettingsStore::load(const AppSettings& defaults)
             bad << PositionKey;
     }
 
+    PublishingChoice& publishing = s.publishing;
+    read.flag(PublishOnKey, publishing.on);
+    if (file_->contains(PublishBrokerKey)) {
+        const QString broker = file_->value(PublishBrokerKey).toString();
+        if (broker.isEmpty() || BrokerUrl::parse(broker, nullptr))
+            publishing.broker = broker;
+        else
+            bad << PublishBrokerKey;
+    }
+    if (file_->contains(PublishMeterKey)) {
+        const QString meter = file_->value(PublishMeterKey).toString();
+        if (meter.isEmpty() || MeterName::isValid(meter, nullptr))
+            publishing.meterName = meter;
+        else
+            bad << PublishMeterKey;
+    }
+    read.text(PublishCaFileKey, publishing.caFile, whole(QStringLiteral(".*")));
+
     if (!bad.isEmpty()) {
         loaded.problem
             = QStringLiteral("Some settings in %1 could not be used (%2).\nTheir defaults are used instead.")
@@ -217,6 +241,10 @@ QString SettingsStore::save(const AppSettings& s)
         f.setValue(PositionKey, *s.position);
     else
         f.remove(PositionKey);
+    f.setValue(PublishOnKey, s.publishing.on);
+    f.setValue(PublishBrokerKey, s.publishing.broker);
+    f.setValue(PublishMeterKey, s.publishing.meterName);
+    f.setValue(PublishCaFileKey, s.publishing.caFile);
     return writeProblem();
 }
 

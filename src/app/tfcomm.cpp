@@ -12,6 +12,7 @@
 #include "app/text_width.h"
 #include "app/widest_texts.h"
 #include "app/window_geometry.h"
+#include "app/window_publishing.h"
 #include "app/window_settings.h"
 #include "base/variant_settings.h"
 #include "decode/unit_glyphs.h"
@@ -137,6 +138,8 @@ TFCOMM::~TFCOMM()
 {
     // Written while the controls it reads still exist.
     delete std::exchange(settings_, nullptr);
+    // Its cursor goes to the journal, which goes with the session.
+    delete std::exchange(publishing_, nullptr);
 }
 
 void TFCOMM::buildLogArea(QWidget* client)

@@ -31,6 +31,8 @@ class ChartPager;
 class FileDialogPlaces;
 class MeterSimulatorProcess;
 class WindowSettings;
+class WindowPublishing;
+struct PublishingChoice;
 class LinkHealthView;
 class SerialLinkSupervisor;
 class ExclusiveToggleGroup;
@@ -296,6 +298,15 @@ public:
     /** Asks, then puts every setting back to its default. */
     void ResetSettings1Click();
 
+    // ---- Publishing readings to an MQTT broker (tfcomm_publishing.cpp) ---------------------------
+    /** Opens the publishing dialog without waiting for it; OK applies it and publishing starts anew. */
+    void Publishing1Click();
+    WindowPublishing& publishing() { return *publishing_; }
+    /** The one notice about publishing (the broker lost, refusing, back; a refused password file). */
+    WindowNotice& publishingNotice() { return *publishingNotice_; }
+    /** Where the MQTT password is kept: beside the settings file, readable by the user only. */
+    QString brokerPasswordPath() const;
+
 signals:
     /** The user (or a restore) chose another port. */
     void portChosen();
@@ -395,6 +406,9 @@ private:
     static QString simulatedMeterHint();
     void buildSimulatedMeter();
     void buildSettings();
+    void buildPublishing();
+    /** Publishes as @p choice says, with the kept password. */
+    void applyPublishing(const PublishingChoice& choice);
     void setReviewButtonsEnabled(bool enabled);
     void buildUsbLink(QWidget* client, std::unique_ptr<HidPlatform> platform);
     void buildRecording(QWidget* client);
@@ -478,6 +492,8 @@ private:
     std::optional<QPoint> startPosition_;
     WindowSettings* settings_ = nullptr;
     WindowNotice* settingsNotice_ = nullptr;
+    WindowPublishing* publishing_ = nullptr; ///< deleted before the session, whose journal it writes
+    WindowNotice* publishingNotice_ = nullptr;
     MeterSimulatorProcess* simulator_ = nullptr;
     bool simulatedChosen_ = false;
     /** The evaluation's texts changed since the display's last pass. */

@@ -1,6 +1,7 @@
 // The exits of the main window: "EXIT" with its question, menu "Exit", the
 // close box, and the questions before unsaved rows are dropped.
 #include "app/tfcomm.h"
+#include "app/window_publishing.h"
 #include "records/journal.h"
 #include "records/records_journal.h"
 #include "records/records_table.h"
@@ -69,6 +70,7 @@ void TFCOMM::closeRecordsAndTerminate()
     if (unsavedRecordCount() > 0)
         session_->recordsJournal().dropped();
     T20VDB->close();
+    publishing_->stop(); // says "offline" and leaves the cursor to the journal before it closes
     session_->journal().close();
     terminate_();
 }

@@ -1,12 +1,14 @@
 // The session's journal in the window: opened at start, the restore
 // question and the warning while it cannot be written.
 #include "app/tfcomm.h"
+#include "app/window_publishing.h"
 #include "records/journal.h"
 #include "records/reading_log.h"
 #include "records/records_journal.h"
 #include "records/records_table.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <exception>
@@ -49,6 +51,8 @@ void TFCOMM::offerRecovery()
     if (recoveryOffered_)
         return;
     recoveryOffered_ = true;
+    // Publishing starts after the answer, from the rows' places in the journal then.
+    const auto startPublishing = qScopeGuard([this] { publishing_->release(); });
     if (!journalStartMessage_.isEmpty())
         showMessage(QMessageBox::Warning, std::exchange(journalStartMessage_, QString()));
     // Without a table the rows would have nowhere to go: they are offered at the next start.

@@ -1,5 +1,6 @@
 // Settings kept between runs: the window's side of WindowSettings, the port
 // restored at start, the window's position and the Reset entry.
+#include "app/broker_password_file.h"
 #include "app/file_dialog_places.h"
 #include "app/link_health_view.h"
 #include "app/tfcomm.h"
@@ -15,9 +16,12 @@
 void TFCOMM::buildSettings()
 {
     settingsNotice_ = new WindowNotice(this, QMessageBox::Warning, this);
-    connection_.buildResetItem();
+    // The settings' items end "ComSetup": "Publishing…" and "Reset Settings…".
+    connection_.buildSettingsItems();
+    buildPublishing();
     connect(connection_.ResetSettings1, &QAction::triggered, this, &TFCOMM::ResetSettings1Click);
     settings_ = new WindowSettings(*this, std::make_unique<SettingsStore>(), *settingsNotice_);
+    connect(settings_, &WindowSettings::publishingApplied, this, &TFCOMM::applyPublishing);
 }
 
 QString TFCOMM::chosenPort() const
@@ -66,9 +70,13 @@ void TFCOMM::ResetSettings1Click()
 {
     if (asker_->ask(this, QMessageBox::Question,
             QStringLiteral("Put every setting back to its default?\nThe port, the limits, the log and chart "
-                           "options, the file dialogs' folders and the window's place are reset."),
+                           "options, the file dialogs' folders, the window's place and publishing are "
+                           "reset, and the kept MQTT password is removed."),
             QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
+    const QString problem = BrokerPasswordFile(brokerPasswordPath()).remove();
+    if (!problem.isEmpty())
+        settingsNotice_->show(problem);
     settings_->resetToDefaults();
 }

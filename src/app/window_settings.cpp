@@ -100,6 +100,7 @@ AppSettings WindowSettings::current() const
     s.enlarged = !w.Chtshow->TbSx->isHidden();
     s.dialogs = const_cast<TFCOMM&>(w).dialogPlaces().all();
     s.position = position_;
+    s.publishing = publishing_;
     return s;
 }
 
@@ -134,7 +135,17 @@ void WindowSettings::apply(const AppSettings& s)
     w.dialogPlaces().setAll(s.dialogs);
     position_ = s.position;
     w.setStartPosition(s.position);
+    publishing_ = s.publishing;
     applying_ = false;
+    emit publishingApplied(publishing_);
+}
+
+void WindowSettings::setPublishing(const PublishingChoice& choice)
+{
+    if (publishing_ == choice)
+        return;
+    publishing_ = choice;
+    changed();
 }
 
 void WindowSettings::restore()

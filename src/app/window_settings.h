@@ -36,6 +36,14 @@ public:
     /** Writes the file now if a change is waiting. */
     void flush();
     SettingsStore& store() { return *store_; }
+    /** Publishing as remembered; no control holds it. */
+    const PublishingChoice& publishing() const { return publishing_; }
+    /** Remembers @p choice (saved shortly after, as the controls are). */
+    void setPublishing(const PublishingChoice& choice);
+
+signals:
+    /** Publishing was set from the file or back to its default (restore, Reset). */
+    void publishingApplied(const PublishingChoice& choice);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -52,6 +60,7 @@ private:
     AppSettings defaults_;
     QString port_; ///< the remembered port; the simulated meter leaves it as it is
     std::optional<QPoint> position_; ///< where the window was last seen
+    PublishingChoice publishing_;
     QTimer saveTimer_;
     bool applying_ = false;
     bool told_ = false;

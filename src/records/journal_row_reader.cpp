@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 
 #include <atomic>
+#include <limits>
 
 namespace {
 
@@ -76,17 +77,30 @@ QList<JournalRowReader::Row> JournalRowReader::rowsAfter(
         logs.bindValue(1, cursor.log);
         JournalSql::exec(logs);
         QSqlQuery rows = JournalSql::prepare(db,
-            QStringLiteral("SELECT seq, %1 FROM rows WHERE log = ? AND seq > ? ORDER BY seq LIMIT ?")
+            QStringLiteral("SELECT seq, %1 FROM rows WHERE log = ? AND seq > ? AND NOT EXISTS ("
+                           "SELECT 1 FROM publish_skips s WHERE s.key = ? AND s.log = rows.log"
+                           " AND rows.seq BETWEEN s.first AND s.last) ORDER BY seq LIMIT ?")
                 .arg(QLatin1String(JournalStore::rowColumns())));
         while (out.size() < limit && logs.next()) {
             const qint64 log = logs.value(0).toLongLong();
             const QString run = logs.value(1).toString();
+            const qint64 after = log == cursor.log ? cursor.seq : 0;
+            // Restored rows carry the run of the log they were logged in.
+            const auto moved
+                = JournalPublishing::movedRuns(db, log, after + 1, std::numeric_limits<qint64>::max());
+            auto range = moved.cbegin();
             rows.bindValue(0, log);
-            rows.bindValue(1, log == cursor.log ? cursor.seq : 0);
-            rows.bindValue(2, limit - out.size());
+            rows.bindValue(1, after);
+            rows.bindValue(2, JournalSql::text(key));
+            rows.bindValue(3, limit - out.size());
             JournalSql::exec(rows);
-            while (rows.next())
-                out.append({ { log, rows.value(0).toLongLong() }, run, JournalStore::rowFrom(rows, 1) });
+            while (rows.next()) {
+                const qint64 seq = rows.value(0).toLongLong();
+                while (range != moved.cend() && range->first.last < seq)
+                    ++range;
+                const bool restored = range != moved.cend() && range->first.first <= seq;
+                out.append({ { log, seq }, restored ? range->second : run, JournalStore::rowFrom(rows, 1) });
+            }
         }
         problem_.clear();
     } catch (const JournalStoreError& e) {

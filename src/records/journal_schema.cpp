@@ -7,6 +7,25 @@
 
 namespace {
 
+/**
+ * Added to journals of layout 3 when missing; older programs pass them by.
+ * moved_runs: rows restored into a later log keep the run id of the log
+ * they were logged in. publish_skips: rows a broker took under their
+ * earlier place, which it does not get again from the later one.
+ */
+const char* const kMovedRuns = "CREATE TABLE IF NOT EXISTS moved_runs ("
+                               " log INTEGER NOT NULL,"
+                               " first INTEGER NOT NULL,"
+                               " last INTEGER NOT NULL,"
+                               " run TEXT NOT NULL,"
+                               " PRIMARY KEY (log, first)) WITHOUT ROWID";
+const char* const kPublishSkips = "CREATE TABLE IF NOT EXISTS publish_skips ("
+                                  " key TEXT NOT NULL,"
+                                  " log INTEGER NOT NULL,"
+                                  " first INTEGER NOT NULL,"
+                                  " last INTEGER NOT NULL,"
+                                  " PRIMARY KEY (key, log, first, last)) WITHOUT ROWID";
+
 /** Added in layout 3: which logs publish to which broker, and how far each broker acknowledged. */
 const char* const kPublishTables[] = {
     "CREATE TABLE publish_logs ("
@@ -17,6 +36,8 @@ const char* const kPublishTables[] = {
     " key TEXT PRIMARY KEY,"
     " log INTEGER NOT NULL,"
     " seq INTEGER NOT NULL)",
+    kMovedRuns,
+    kPublishSkips,
 };
 
 const char* const kTables[] = {
@@ -52,6 +73,8 @@ const char* const kTables[] = {
     " PRIMARY KEY (log, upto)) WITHOUT ROWID",
     kPublishTables[0],
     kPublishTables[1],
+    kPublishTables[2],
+    kPublishTables[3],
 };
 
 /** Copies the rows of layout 1 in order, numbering them per log and turning their states into marks. */
@@ -166,6 +189,12 @@ void upgradeFromVersion2(const QSqlDatabase& db)
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
         throw;
     }
+}
+
+void addMissingTables(const QSqlDatabase& db)
+{
+    JournalSql::exec(db, QLatin1String(kMovedRuns));
+    JournalSql::exec(db, QLatin1String(kPublishSkips));
 }
 
 void usePageSize(const QSqlDatabase& db, int pageSize)

@@ -12,8 +12,13 @@ class QSqlDatabase;
  *          rows after a log's last mark are unsaved
  *   publish_logs     the logs whose rows go to a broker, by the broker's key
  *   publish_cursors  per broker key, the last row (log, seq) it acknowledged
+ *   moved_runs       rows restored into a log from an earlier one, with the
+ *                    run id of the log they were logged in
+ *   publish_skips    per broker key, rows of a log it took before they were
+ *                    restored into that log
  *
- * Each log has a run id, unique beyond this file, that published rows carry;
+ * Each log has a run id, unique beyond this file, that published rows carry
+ * (restored rows carry the run id of the log they were logged in);
  * each row its verdict ("Pass", "Fail" or NULL).
  *
  * Every failing call throws JournalStoreError.
@@ -35,6 +40,9 @@ void upgradeFromVersion1(const QSqlDatabase& db);
 
 /** Adds the run ids, verdicts and publishing tables to a journal of layout 2, in one transaction. */
 void upgradeFromVersion2(const QSqlDatabase& db);
+
+/** Adds the tables a journal of this layout may lack (they came later and change nothing else). */
+void addMissingTables(const QSqlDatabase& db);
 
 /**
  * Rebuilds the file with the journal's small pages when it has others (a

@@ -1,6 +1,7 @@
 #include "records/journal_store.h"
 
 #include "records/journal_files.h"
+#include "records/journal_publishing.h"
 #include "records/journal_schema.h"
 #include "records/journal_sql.h"
 
@@ -302,6 +303,8 @@ void JournalStore::open(QString* setAsidePath)
             JournalSchema::usePageSize(db, kPageSize);
         } else if (layout == 2) {
             JournalSchema::upgradeFromVersion2(db);
+        } else {
+            JournalSchema::addMissingTables(db);
         }
     } catch (const JournalStoreError& e) {
         if (!e.damaged) {
@@ -346,6 +349,11 @@ void JournalStore::checkInPlace() const
 const QSqlDatabase& JournalStore::database() const
 {
     return d_->db;
+}
+
+qint64 JournalStore::lastRow(qint64 log)
+{
+    return d_->last(log);
 }
 
 qint64 JournalStore::logNumber(qint64 handle)
@@ -454,6 +462,7 @@ void JournalStore::adopt(const QList<qint64>& logs, qint64 into)
             continue;
         // The unsaved rows go on at the end of the target, in order, and leave their old log.
         const qint64 base = d_->last(target);
+        JournalPublishing::rowsMoved(*this, { from, settled }, last - settled, { target, base });
         QSqlQuery copy = prepare(d_->db,
             QStringLiteral("INSERT INTO rows (log, seq, %1) SELECT ?, ? + seq, %1 FROM rows"
                            " WHERE log = ? AND seq > ? ORDER BY seq")
@@ -574,7 +583,7 @@ void JournalStore::prune(qint64 cutoffMs, const QSet<QString>& liveOwners)
               .arg(live.join(','));
     exec(d_->db, QStringLiteral("BEGIN"));
     try {
-        for (const char* table : { "rows", "marks", "publish_logs" })
+        for (const char* table : { "rows", "marks", "publish_logs", "moved_runs", "publish_skips" })
             exec(d_->db,
                 QStringLiteral("DELETE FROM %1 WHERE log IN (%2)").arg(QLatin1String(table), settledOld));
         exec(d_->db, QStringLiteral("DELETE FROM logs WHERE id IN (%1)").arg(settledOld));

@@ -65,6 +65,8 @@ public:
     const QSqlDatabase& database() const;
     /** The number in the file of the log the program calls @p handle, making its record when missing. */
     qint64 logNumber(qint64 handle);
+    /** The place of the last row of the log numbered @p log in the file (0 for none). */
+    qint64 lastRow(qint64 log);
 
     /** The row columns in the order rowFrom() reads them. */
     static const char* rowColumns();

@@ -1,23 +1,8 @@
 #include "records/row_lines.h"
 
-#include "decode/limit_text.h"
-#include "decode/unit_glyphs.h"
+#include "base/reading_json.h"
 #include "records/csv_export.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonValue>
-
-namespace {
-
-// One JSON value as text, escaped as JSON requires.
-QByteArray json(const QJsonValue& value)
-{
-    const QByteArray array = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
-    return array.mid(1, array.size() - 2);
-}
-
-} // namespace
+#include "records/logged_reading_fields.h"
 
 QByteArray CsvLines::header(bool verdictColumn)
 {
@@ -42,17 +27,8 @@ QByteArray JsonLines::header(bool)
 
 QByteArray JsonLines::line(const LoggedRow& row, const QString& verdict, bool verdictColumn)
 {
-    // Written field by field, so the keys keep the order of the records table.
-    const auto number = LimitText::toNumber(row.value);
-    QByteArray out = "{\"no\":" + QByteArray::number(row.no);
-    out += ",\"time\":" + json(CsvExport::dateTimeText(row.stamp, row.time));
-    out += ",\"acdc\":" + json(row.acDc);
-    out += ",\"value\":" + (number ? json(*number) : QByteArray("null"));
-    out += ",\"text\":" + json(row.value);
-    out += ",\"unit\":" + json(UnitGlyphs::toDisplay(row.unit));
-    out += ",\"auto\":" + json(row.autoText);
-    if (verdictColumn)
-        out += ",\"verdict\":" + json(verdict);
-    out += "}\n";
-    return out;
+    // The same object a published reading carries, without its run.
+    return ReadingJson::object(
+               loggedReadingFields(row, verdictColumn ? std::optional(verdict) : std::nullopt))
+        + '\n';
 }

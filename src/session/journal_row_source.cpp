@@ -1,7 +1,7 @@
 #include "session/journal_row_source.h"
 
 #include "records/journal.h"
-#include "session/logged_reading_fields.h"
+#include "records/logged_reading_fields.h"
 
 #include <algorithm>
 
@@ -36,6 +36,14 @@ bool JournalRowSource::addLog(qint64 log)
     log_ = start->log;
     if (first)
         stored_ = written_ = cursorOf(start->cursor);
+    if (start->rows > 0) {
+        // Rows this source never saw (restored into the log, or logged before
+        // publishing began) come before the next: from the file, in order.
+        // The tail would go on past them, so the file serves until it catches up.
+        nextSeq_ = start->rows + 1;
+        tail_.clear();
+        inFile_ = cursorOf({ log_, start->rows });
+    }
     return true;
 }
 
@@ -89,6 +97,11 @@ QList<PublishRow> JournalRowSource::rowsAfter(qint64 cursor, int limit)
         // log, in memory only yet, comes next.
         const JournalPlace front = tail_.empty() ? JournalPlace {} : placeOf(tail_.front().cursor);
         if (next < 0 && out.size() < limit && front.seq == 1 && front.log > placeOf(at).log)
+            next = 0;
+        // The file was read to its end and held every row before the tail:
+        // the rows between are ones this broker took before they were restored.
+        if (next < 0 && out.size() < limit && !tail_.empty() && tail_.front().cursor == inFile_ + 1
+            && at <= inFile_)
             next = 0;
     }
     for (qsizetype i = next; i >= 0 && i < qsizetype(tail_.size()) && out.size() < limit; ++i)

@@ -40,11 +40,12 @@ public:
     JournalRowSource& operator=(const JournalRowSource&) = delete;
 
     /**
-     * Publishes the rows of @p log from now on, a log just started that has
-     * no rows yet; its earlier logs under the key go first. Waits for the
-     * journal once. False when the journal cannot be written: then only the
-     * rows logged from now on are published, from memory, and no cursor is
-     * kept.
+     * Publishes the rows of @p log from now on; its earlier logs under the
+     * key go first, then the rows the log already holds (logged before
+     * publishing began, or restored into it), then the rows appended from
+     * now on. Waits for the journal once. False when the journal cannot be
+     * written: then only the rows logged from now on are published, from
+     * memory, and no cursor is kept.
      */
     bool addLog(qint64 log);
     /** A row the journal took for the log of the last addLog(). */
@@ -73,6 +74,7 @@ private:
     qint64 log_ = 0; ///< the log's number in the file
     QString run_;
     qint64 nextSeq_ = 1;
+    qint64 inFile_ = 0; ///< the cursor up to which the file held every row of the log when it was added
     std::deque<PublishRow> tail_; ///< the newest rows, contiguous, not acknowledged yet
     qint64 stored_ = 0; ///< the cursor as acknowledged
     qint64 written_ = 0; ///< the cursor as last given to the journal

@@ -35,6 +35,9 @@ bool PublishingSink::start(qint64 log)
 void PublishingSink::logStarted(qint64 log)
 {
     source_->addLog(log);
+    // Rows the log already holds, if any, are read from the journal.
+    if (publisher_)
+        publisher_->rowsAdded(0);
 }
 
 void PublishingSink::rowLogged(const LoggedRow& row)

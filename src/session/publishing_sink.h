@@ -37,7 +37,12 @@ public:
      * a later run.
      */
     bool start(qint64 log);
-    /** The face started a new log (a table was opened or emptied); its rows follow the earlier ones. */
+    /**
+     * The face's rows now go to @p log: a table was opened or emptied, or
+     * rows of an earlier run were restored into the log. Its rows follow
+     * the earlier ones; rows it already holds that this sink was not given
+     * are read from the journal. Waits for the journal once.
+     */
     void logStarted(qint64 log);
     /** A row the journal took for the current log; returns at once. */
     void rowLogged(const LoggedRow& row);

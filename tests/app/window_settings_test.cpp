@@ -192,8 +192,12 @@ TEST_F(WindowSettingsTest, DamagedOrUnreadableFileGivesTheDefaultsAndOneNotice)
             },
             "cannot be read" },
         { "values out of range",
-            [&] { writeSettings("[log]\nrecordLimit=1234\ninterval=abc\nrepeat=maybe\n[limits]\nhigh=2\n"); },
-            "could not be used (log/interval, log/repeat, log/recordLimit)" },
+            [&] {
+                writeSettings("[log]\nrecordLimit=1234\ninterval=abc\nrepeat=maybe\n[limits]\nhigh=2\n"
+                              "[publishing]\nbroker=mqtt://127.0.0.1/lab/#\nmeter=a/b\n");
+            },
+            "could not be used (log/interval, log/repeat, log/recordLimit, publishing/broker, "
+            "publishing/meter)" },
     };
     int round = 0;
     for (const Case& c : cases) {

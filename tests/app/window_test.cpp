@@ -111,7 +111,7 @@ TEST_F(Window, MenuBarOrderChecksAndDisabledItems)
     TFCOMM& w = *window;
     // The captions as designed: without the mnemonics' "&" and the "…" of
     // items that open a dialog. Additions come after the designed items: the
-    // Help menu, the simulated meter and Reset Settings, the trend window.
+    // Help menu, the simulated meter, Publishing and Reset Settings, the trend window.
     const auto caption = [](const QAction* a) {
         QString text = a->text().remove(QLatin1Char('&'));
         if (text.endsWith(QChar(0x2026)))
@@ -132,7 +132,8 @@ TEST_F(Window, MenuBarOrderChecksAndDisabledItems)
         return out;
     };
     EXPECT_EQ(items(w.connection().ComSetup1),
-        (QStringList { "COM1*", "COM2", "COM3", "COM4", "Simulated meter", "-", "Reset Settings" }));
+        (QStringList {
+            "COM1*", "COM2", "COM3", "COM4", "Simulated meter", "-", "Publishing", "Reset Settings" }));
     EXPECT_EQ(items(w.connection().Connect1), (QStringList { "START", "STOP!" }));
     EXPECT_EQ(items(w.Graphic1),
         (QStringList {

@@ -29,9 +29,9 @@ may[bm_link]="bm_base Qt6::Core Qt6::SerialPort"
 may[bm_hid]="bm_base Qt6::Core PkgConfig::UDEV"
 may[bm_records]="bm_decode bm_base Qt6::Core Qt6::Sql"
 may[bm_records_view]="bm_records bm_decode bm_base Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Charts Qt6::PrintSupport Qt6::Svg"
-may[bm_publish]="Qt6::Core PkgConfig::MOSQUITTO"
+may[bm_publish]="bm_base Qt6::Core PkgConfig::MOSQUITTO"
 may[bm_session]="bm_link bm_hid bm_records bm_publish bm_decode bm_base Qt6::Core"
-may[bm_app]="bm_session bm_decode_view bm_records_view bm_link bm_hid bm_records bm_decode bm_base
+may[bm_app]="bm_session bm_publish bm_decode_view bm_records_view bm_link bm_hid bm_records bm_decode bm_base
              Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Charts Qt6::PrintSupport Qt6::SerialPort Qt6::Svg"
 may[brenmoor5082]="bm_app"
 may[bm_cli]="bm_session bm_publish bm_link bm_hid bm_records bm_decode bm_base Qt6::Core"

@@ -98,4 +98,96 @@ TEST(JournalRowSourceTest, ResumesAtTheCursorThroughEarlierRunsThenTakesNewRowsA
     EXPECT_EQ(seen(other.rowsAfter(0, 64), runs), QStringList({ "b:1", "b:2", "b:3" }));
 }
 
+// Rows of a crashed run restored into the new run's log: a broker gets
+// again none of the rows it acknowledged under their first place, and every
+// row it never took once, with the run it was logged in; rows logged before
+// the restore and after it keep their order around them.
+TEST(JournalRowSourceTest, RestoredRowsReachTheBrokerOnce)
+{
+    struct Case {
+        int acknowledged; ///< rows of the crashed run the broker took; -1: that run never published there
+        QStringList expected;
+    };
+    const QStringList everyRow { "b:11", "b:12", "a:1", "a:2", "a:3", "a:4", "a:5", "b:13" };
+    const QList<Case> cases {
+        { 5, { "b:11", "b:12", "b:13" } },
+        { 3, { "b:11", "b:12", "a:4", "a:5", "b:13" } },
+        { 0, everyRow },
+        { -1, everyRow },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.acknowledged);
+        QTemporaryDir dir;
+        Journal journal;
+        ASSERT_EQ(journal.open(dir.filePath(QStringLiteral("journal.sqlite"))).outcome,
+            Journal::OpenResult::Outcome::Opened);
+        QHash<QString, QString> runs;
+        const qint64 crashed = journal.startLog(QDateTime::currentDateTime(), {}, {}, {});
+        runs.insert(journal.run(crashed), QStringLiteral("a"));
+        if (c.acknowledged >= 0) {
+            JournalRowSource source(journal, broker);
+            ASSERT_TRUE(source.addLog(crashed));
+            for (int no = 1; no <= 5; ++no) {
+                journal.append(crashed, logged(no));
+                source.append(logged(no));
+            }
+            if (c.acknowledged > 0)
+                source.storeCursor(source.rowsAfter(0, 64).at(c.acknowledged - 1).cursor);
+        } else {
+            for (int no = 1; no <= 5; ++no)
+                journal.append(crashed, logged(no));
+        }
+
+        const qint64 current = journal.startLog(QDateTime::currentDateTime(), {}, {}, {});
+        runs.insert(journal.run(current), QStringLiteral("b"));
+        for (int no : { 11, 12 })
+            journal.append(current, logged(no));
+        journal.adopt({ crashed }, current);
+
+        JournalRowSource source(journal, broker);
+        ASSERT_TRUE(source.addLog(current));
+        journal.append(current, logged(13));
+        source.append(logged(13));
+        EXPECT_EQ(seen(source.rowsAfter(source.storedCursor(), 64), runs), c.expected);
+        ASSERT_TRUE(journal.waitForCommitted());
+        EXPECT_EQ(seen(source.rowsAfter(source.storedCursor(), 64), runs), c.expected) << "from the file";
+    }
+}
+
+// Restored, then lost again before the broker took them, then restored
+// again: the rows keep their first run, and what the broker took under the
+// first place stays taken.
+TEST(JournalRowSourceTest, RowsRestoredTwiceKeepTheirRunAndWhatWasTaken)
+{
+    QTemporaryDir dir;
+    Journal journal;
+    ASSERT_EQ(journal.open(dir.filePath(QStringLiteral("journal.sqlite"))).outcome,
+        Journal::OpenResult::Outcome::Opened);
+    QHash<QString, QString> runs;
+    const auto startLog = [&](const char* name) {
+        const qint64 log = journal.startLog(QDateTime::currentDateTime(), {}, {}, {});
+        runs.insert(journal.run(log), QString::fromLatin1(name));
+        return log;
+    };
+    const qint64 first = startLog("a");
+    {
+        JournalRowSource source(journal, broker);
+        ASSERT_TRUE(source.addLog(first));
+        for (int no = 1; no <= 5; ++no) {
+            journal.append(first, logged(no));
+            source.append(logged(no));
+        }
+        source.storeCursor(source.rowsAfter(0, 64).at(2).cursor);
+    }
+    const qint64 second = startLog("b");
+    journal.append(second, logged(11));
+    journal.adopt({ first }, second);
+    const qint64 third = startLog("c");
+    journal.adopt({ second }, third);
+
+    JournalRowSource source(journal, broker);
+    ASSERT_TRUE(source.addLog(third));
+    EXPECT_EQ(seen(source.rowsAfter(source.storedCursor(), 64), runs), QStringList({ "b:11", "a:4", "a:5" }));
+}
+
 } // namespace

@@ -3,7 +3,7 @@
 // the user is told when the broker cannot be used.
 #include "publish/broker_url.h"
 #include "publish/memory_row_source.h"
-#include "publish/reading_json.h"
+#include "base/reading_json.h"
 #include "publish/reading_publisher.h"
 #include "records/journal_store.h"
 #include "support/broker_subscriber.h"

@@ -1,4 +1,4 @@
-#include "session/logged_reading_fields.h"
+#include "records/logged_reading_fields.h"
 
 #include "decode/limit_text.h"
 #include "decode/unit_glyphs.h"

@@ -1,9 +1,9 @@
 // A published reading is the JSON Lines row the logger writes, plus its run.
+#include "base/reading_fields.h"
+#include "base/reading_json.h"
 #include "cli/row_writer.h"
 #include "decode/limit_text.h"
 #include "decode/unit_glyphs.h"
-#include "publish/reading_fields.h"
-#include "publish/reading_json.h"
 #include "records/csv_export.h"
 
 #include <QTimeZone>

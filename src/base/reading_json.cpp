@@ -1,6 +1,6 @@
-#include "publish/reading_json.h"
+#include "base/reading_json.h"
 
-#include "publish/reading_fields.h"
+#include "base/reading_fields.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

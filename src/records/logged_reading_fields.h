@@ -1,6 +1,6 @@
 #pragma once
 
-#include "publish/reading_fields.h"
+#include "base/reading_fields.h"
 #include "records/record_sink.h"
 
 #include <QString>
