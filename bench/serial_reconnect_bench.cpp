@@ -156,10 +156,10 @@ int main(int argc, char** argv)
 
     TFCOMM window(BuildVariant::shipped(), std::make_unique<NoBoxes>());
     window.setTerminateHandler([] {});
-    window.RecordSI->setChecked(options.isSet("sampling"));
+    window.recording().RecordSI->setChecked(options.isSet("sampling"));
     qint64 rows = 0;
     qint64 firstNewRowAt = -1;
-    QObject::connect(window.T20VDB, &RecordsTable::rowsAppended, [&](qint64 first, qint64 last) {
+    QObject::connect(window.recording().T20VDB, &RecordsTable::rowsAppended, [&](qint64 first, qint64 last) {
         rows += last - first + 1;
         if (firstNewRowAt < 0)
             firstNewRowAt = line.sinceAppeared();

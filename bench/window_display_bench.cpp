@@ -147,7 +147,7 @@ void BM_LastByteToPixels(benchmark::State& state)
         meter.join();
         app->onRepaint = nullptr;
         window.connection().COMCon->click();
-        window.T20VDB->markSaved(); // leave without the exit question
+        window.recording().T20VDB->markSaved(); // leave without the exit question
 
         std::sort(latencies.begin(), latencies.end());
         const auto n = latencies.size();
@@ -198,11 +198,11 @@ void BM_WindowCpu(benchmark::State& state)
             TFCOMM window;
             window.show();
             QApplication::processEvents();
-            window.RecordSI->setChecked(false);
-            window.limitess->trigger();
+            window.recording().RecordSI->setChecked(false);
+            window.recording().limitess->trigger();
             window.connection().COMCon->click();
             runEventLoopFor(2000);
-            const qint64 rows0 = window.T20VDB->rowCount();
+            const qint64 rows0 = window.recording().T20VDB->rowCount();
             const long ticks0 = cpuTicks();
             QElapsedTimer run;
             run.start();
@@ -211,9 +211,9 @@ void BM_WindowCpu(benchmark::State& state)
             state.counters["cpu_percent"]
                 = 100.0 * double(ticks) / double(sysconf(_SC_CLK_TCK)) * 1000.0 / double(run.elapsed());
             state.counters["rows_per_s"]
-                = double(window.T20VDB->rowCount() - rows0) * 1000.0 / double(run.elapsed());
+                = double(window.recording().T20VDB->rowCount() - rows0) * 1000.0 / double(run.elapsed());
             window.connection().COMCon->click();
-            window.T20VDB->markSaved();
+            window.recording().T20VDB->markSaved();
         }
         sim.kill();
         sim.waitForFinished();

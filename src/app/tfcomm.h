@@ -1,12 +1,15 @@
 #pragma once
 
 #include "app/caption_gap_check_box.h"
+#include "app/chart_area.h"
 #include "app/connection_area.h"
 #include "app/display_area.h"
+#include "app/files_area.h"
 #include "app/graphic_save.h"
 #include "app/limits_area.h"
 #include "app/message_asker.h"
 #include "app/record_file_dialogs.h"
+#include "app/recording_area.h"
 #include "app/records_grid_view.h"
 #include "app/usb_area.h"
 #include "app/window_geometry.h"
@@ -43,24 +46,13 @@ struct FileOutcome;
 class UsbCableLink;
 class QAction;
 class QDateTime;
-class QCheckBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QMenu;
 class QPushButton;
-class QTableView;
 class QTimer;
-class QToolButton;
 class ReadingLog;
 class RecordsGridColumns;
 class RepaintPacer;
 class RecordsTableSink;
 
-class RecordsTable;
-class RecordsTableModel;
-class ShapeCircle;
 class TComPortDriver;
 class TrendWindow;
 
@@ -70,10 +62,12 @@ class TrendWindow;
  * binds its widgets to the session's setters and shows what its signals
  * tell; the logic itself lives in the subsystem libraries.
  *
- * The controls are public members named as the window's design names them
- * (their objectName is the same), so each area's handlers, kept in their own
- * tfcomm_*.cpp file, and the tests reach them directly. Sections are grouped
- * by area; add an area's members to its own section.
+ * The controls belong to the window's parts, one for each area
+ * (connection(), usb(), display(), limits(), recording(), files(), chart()):
+ * each part builds its controls, named as the window's design names them
+ * (their objectName is the same), where window_geometry.h places them. The
+ * handlers stay on the window, each area's in its own tfcomm_*.cpp file,
+ * and bind the parts' controls to the session.
  */
 class TFCOMM : public QMainWindow {
     Q_OBJECT
@@ -182,45 +176,15 @@ public:
     /** The limits panel: limit editors, measured value and verdict. */
     LimitsArea& limits() { return limits_; }
     const LimitsArea& limits() const { return limits_; }
-
-    // ---- Log options, file buttons and records grid -------------------------
-    QCheckBox* RepeatSet = nullptr;
-    CaptionGapCheckBox* RecordSI = nullptr;
-    QLineEdit* RecordSITime = nullptr;
-    QToolButton* RecordNew = nullptr;
-    QToolButton* OpenDataFiles = nullptr;
-    QToolButton* saveas = nullptr;
-    QToolButton* BtPrint = nullptr;
-    RecordsGridView* DBGrid1 = nullptr;
-    RecordsTable* T20VDB = nullptr; ///< the records table, owned by the window
-
-    // ---- Trend chart -----------------------------------------------------------
-    TrendChartWidget* Chtshow = nullptr; ///< with its tool row and the alarm limit boxes
-
-    // ---- Controls outside the visible area ---------------------------------------
-
-    // ---- Main menu -----------------------------------------------------------------
-    QMenu* Graphic1 = nullptr;
-    QAction* First1 = nullptr;
-    QAction* Previous1 = nullptr;
-    QAction* Next1 = nullptr;
-    QAction* Last1 = nullptr;
-    QAction* New2 = nullptr; ///< Graphic "New"
-    QAction* Save2 = nullptr; ///< Graphic "Save"
-    QAction* Fill1 = nullptr;
-    QAction* TrendWindow1 = nullptr; ///< Graphic "Trend window…"
-    QToolButton* TbTrend = nullptr; ///< beside Enlarge: opens the trend window
-    QMenu* Record1 = nullptr;
-    QAction* New1 = nullptr; ///< Record "New"
-    QAction* Save1 = nullptr; ///< Record "Save"
-    QAction* N10001 = nullptr;
-    QAction* N50001 = nullptr;
-    QAction* N100001 = nullptr;
-    QAction* N500001 = nullptr;
-    QAction* N1000001 = nullptr;
-    QAction* limitess = nullptr;
-    QAction* OpenShortcut = nullptr; ///< Ctrl+O: Open, as the button OpenDataFiles
-    QAction* PrintShortcut = nullptr; ///< Ctrl+P: the print preview, as the button BtPrint
+    /** Log options, "Record New", the records grid and table; "Record". */
+    RecordingArea& recording() { return recording_; }
+    const RecordingArea& recording() const { return recording_; }
+    /** Open, Save and Print of the log row, and the keys for Open and Print. */
+    FilesArea& files() { return files_; }
+    const FilesArea& files() const { return files_; }
+    /** The trend chart, its trend window button; "Graphic". */
+    ChartArea& chart() { return chart_; }
+    const ChartArea& chart() const { return chart_; }
     /** The Help menu after the window's own menus: the manual (F1) and About. */
     HelpMenu* helpMenu() const { return helpMenu_; }
 
@@ -230,7 +194,6 @@ public:
 
     // ---- Subsystem objects --------------------------------------------------------------
     TComPortDriver* COMM2 = nullptr; ///< serial driver, the session's
-    RecordsTableModel* Data1 = nullptr; ///< the grid's view of T20VDB
 
     // ---- Handlers: start-up (tfcomm_startup.cpp) ----------------------------------------
     void FormCreate();
@@ -381,11 +344,8 @@ private:
     void addControlTips();
     void buildTrendControls();
     void showFileOutcome(const FileOutcome& outcome);
-    void buildLogArea(QWidget* client);
     void buildHiddenControls(QWidget* client);
     void buildMenus();
-    /** Places the log options from the left of the row up to @p right. */
-    void layOutLogOptions(int top, int right);
     void connectConnectionControl();
     void choosePort(int port);
     QPushButton* visiblePortPanel() const;
@@ -411,7 +371,6 @@ private:
     void applyPublishing(const PublishingChoice& choice);
     void setReviewButtonsEnabled(bool enabled);
     void buildUsbLink(QWidget* client, std::unique_ptr<HidPlatform> platform);
-    void buildRecording(QWidget* client);
     void connectRecording();
     void chooseRecordLimit(QAction* item);
     void connectDecoding();
@@ -463,6 +422,9 @@ private:
     UsbArea usb_;
     DisplayArea display_;
     LimitsArea limits_;
+    RecordingArea recording_;
+    FilesArea files_;
+    ChartArea chart_;
 
     // ---- Window state ----------------------------------------------------------------------------
     ExclusiveToggleGroup* connectGroup_ = nullptr;

@@ -257,7 +257,8 @@ void TFCOMM::clearSerialLoss()
 
 void TFCOMM::setReviewButtonsEnabled(bool enabled)
 {
-    for (QToolButton* b : { RecordNew, OpenDataFiles, saveas, BtPrint, Chtshow->BtNew, Chtshow->BtSave })
+    for (QToolButton* b : { recording_.RecordNew, files_.OpenDataFiles, files_.saveas, files_.BtPrint,
+             chart_.Chtshow->BtNew, chart_.Chtshow->BtSave })
         b->setEnabled(enabled);
     // Next and Last are the chart's page buttons too: the pager keeps them
     // disabled through every chart update until the link lets go.

@@ -42,8 +42,8 @@ void TFCOMM::connectDecoding()
     gridPacer_ = new RepaintPacer(this);
     gridPacer_->setInterval(GridRepaintInterval);
     connect(gridPacer_, &RepaintPacer::pass, this, [this] {
-        if (!DBGrid1->updatesEnabled())
-            DBGrid1->setUpdatesEnabled(true);
+        if (!recording_.DBGrid1->updatesEnabled())
+            recording_.DBGrid1->setUpdatesEnabled(true);
     });
     // An error while handling a frame ends that frame's handling and is
     // shown without waiting; the link goes on with the next frame.
@@ -74,13 +74,13 @@ void TFCOMM::bindReadingSettings()
     s.setDecimalPointIsDot(connection_.checksystem->isChecked());
     s.setHighLimitText(limits_.T1HI->text());
     s.setLowLimitText(limits_.T1LO->text());
-    s.setHighAlarm(Chtshow->SetMaxB->isChecked());
-    s.setLowAlarm(Chtshow->SetMinB->isChecked());
+    s.setHighAlarm(chart_.Chtshow->SetMaxB->isChecked());
+    s.setLowAlarm(chart_.Chtshow->SetMinB->isChecked());
     connect(connection_.checksystem, &QCheckBox::toggled, &s, &MeterSession::setDecimalPointIsDot);
     connect(limits_.T1HI, &QLineEdit::textChanged, &s, &MeterSession::setHighLimitText);
     connect(limits_.T1LO, &QLineEdit::textChanged, &s, &MeterSession::setLowLimitText);
-    connect(Chtshow->SetMaxB, &QCheckBox::toggled, &s, &MeterSession::setHighAlarm);
-    connect(Chtshow->SetMinB, &QCheckBox::toggled, &s, &MeterSession::setLowAlarm);
+    connect(chart_.Chtshow->SetMaxB, &QCheckBox::toggled, &s, &MeterSession::setHighAlarm);
+    connect(chart_.Chtshow->SetMinB, &QCheckBox::toggled, &s, &MeterSession::setLowAlarm);
 }
 
 void TFCOMM::LcdDisplay40V()
@@ -115,8 +115,8 @@ void TFCOMM::evaluationViewChanged()
 void TFCOMM::holdGridToItsPace()
 {
     gridPacer_->request();
-    if (gridPacer_->isWaiting() && DBGrid1->updatesEnabled())
-        DBGrid1->setUpdatesEnabled(false);
+    if (gridPacer_->isWaiting() && recording_.DBGrid1->updatesEnabled())
+        recording_.DBGrid1->setUpdatesEnabled(false);
 }
 
 void TFCOMM::showEvaluationView()

@@ -28,7 +28,7 @@ void TFCOMM::buildPublishing()
         [this](const QString& text) { publishingNotice_->show(text); });
     connect(session_.get(), &MeterSession::rowLogged, publishing_, &WindowPublishing::rowLogged);
     // New and Open begin a new log; looked at once the command is through.
-    connect(T20VDB, &RecordsTable::tableReset, publishing_,
+    connect(recording_.T20VDB, &RecordsTable::tableReset, publishing_,
         [this] { QTimer::singleShot(0, publishing_, &WindowPublishing::followLog); });
     connect(this, &TFCOMM::portChosen, publishing_, &WindowPublishing::portChanged);
 

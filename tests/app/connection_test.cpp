@@ -30,7 +30,7 @@ LinkView viewOf(const TFCOMM& w)
     return { w.connection().START1->isEnabled(), w.connection().START1->isChecked(),
         w.connection().STOP1->isEnabled(), w.connection().STOP1->isChecked(),
         w.connection().ComSetup1->isEnabled() && w.connection().BtCOM1->isEnabled(),
-        w.connection().COMCon->isChecked(), w.saveas->isEnabled() };
+        w.connection().COMCon->isChecked(), w.files().saveas->isEnabled() };
 }
 
 void expectView(const TFCOMM& w, const LinkView& e, const char* state)
@@ -44,13 +44,13 @@ void expectView(const TFCOMM& w, const LinkView& e, const char* state)
     EXPECT_EQ(v.portsEnabled, e.portsEnabled);
     EXPECT_EQ(v.comConDown, e.comConDown);
     EXPECT_EQ(v.reviewEnabled, e.reviewEnabled);
-    for (QToolButton* b :
-        { w.RecordNew, w.OpenDataFiles, w.saveas, w.BtPrint, w.Chtshow->BtNew, w.Chtshow->BtSave })
+    for (QToolButton* b : { w.recording().RecordNew, w.files().OpenDataFiles, w.files().saveas,
+             w.files().BtPrint, w.chart().Chtshow->BtNew, w.chart().Chtshow->BtSave })
         EXPECT_EQ(b->isEnabled(), e.reviewEnabled) << b->objectName().toStdString();
     // Next and last also follow the chart's page table, so only their
     // disabling is the link's doing.
     if (!e.reviewEnabled) {
-        for (QToolButton* b : { w.Chtshow->BtNext, w.Chtshow->BTlast })
+        for (QToolButton* b : { w.chart().Chtshow->BtNext, w.chart().Chtshow->BTlast })
             EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     }
 }
@@ -156,7 +156,7 @@ TEST_F(Connection, UsbConnectRaisesComConnectWithoutStopping)
     EXPECT_FALSE(w->connection().COMCon->isChecked());
     EXPECT_TRUE(w->connection().STOP1->isEnabled()) << "serial link still started";
     EXPECT_FALSE(w->connection().ComSetup1->isEnabled());
-    EXPECT_FALSE(w->saveas->isEnabled()) << "COM Connect's handler did not run";
+    EXPECT_FALSE(w->files().saveas->isEnabled()) << "COM Connect's handler did not run";
 }
 
 TEST_F(Connection, PortPanelStepsThroughThePorts)

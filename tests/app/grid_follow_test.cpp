@@ -30,13 +30,13 @@ protected:
     void log(int count)
     {
         for (int i = 0; i < count; ++i, ++logged)
-            testsupport::appendRows(*window->T20VDB,
+            testsupport::appendRows(*window->recording().T20VDB,
                 { { logged + 1, QTime(8, 0, 0).addSecs(logged), QStringLiteral("DC"), QString::number(logged),
                     double(logged), QStringLiteral("V"), QStringLiteral("AUTO") } });
         QCoreApplication::processEvents();
     }
 
-    RecordsGridView& grid() { return *window->DBGrid1; }
+    RecordsGridView& grid() { return *window->recording().DBGrid1; }
     RecordsGridModel& shown() { return *grid().recordsModel(); }
 
     std::unique_ptr<TFCOMM> window;
@@ -79,7 +79,7 @@ TEST_F(GridFollow, HoldsWhileScrolledBackAndResumesAtTheEnd)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        window->T20VDB->emptyTable();
+        window->recording().T20VDB->emptyTable();
         logged = 0;
 
         log(60);

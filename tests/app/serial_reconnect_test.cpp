@@ -45,7 +45,7 @@ protected:
         ASSERT_TRUE(line->start());
         qputenv("BRENMOOR_COM1", line->devicePath().toLocal8Bit());
         w = makeWindow();
-        w->RecordSI->setChecked(false); // every reading is a row
+        w->recording().RecordSI->setChecked(false); // every reading is a row
         w->connection().COMCon->click();
         ASSERT_TRUE(w->COMM2->IsOpen());
     }
@@ -64,11 +64,15 @@ protected:
     }
     bool rowsReach(int rows)
     {
-        return QTest::qWaitFor([&] { return w->T20VDB->rowCount() >= rows; }, 3000);
+        return QTest::qWaitFor([&] { return w->recording().T20VDB->rowCount() >= rows; }, 3000);
     }
     QString cell(int row, const char* field) const
     {
-        return w->DBGrid1->model()->index(row, w->T20VDB->fieldIndex(QLatin1String(field))).data().toString();
+        return w->recording()
+            .DBGrid1->model()
+            ->index(row, w->recording().T20VDB->fieldIndex(QLatin1String(field)))
+            .data()
+            .toString();
     }
     void unplug()
     {
@@ -98,7 +102,7 @@ TEST_F(SerialReconnect, LoggingGoesOnAcrossUnplugAndReplug)
     EXPECT_TRUE(asked().empty());
     EXPECT_TRUE(w->connection().COMCon->isChecked()) << "the link is still started";
     EXPECT_TRUE(w->connection().STOP1->isEnabled());
-    EXPECT_FALSE(w->saveas->isEnabled());
+    EXPECT_FALSE(w->files().saveas->isEnabled());
 
     ASSERT_TRUE(line->start());
     QElapsedTimer back;
@@ -116,7 +120,7 @@ TEST_F(SerialReconnect, LoggingGoesOnAcrossUnplugAndReplug)
     ASSERT_TRUE(rowsReach(10));
     EXPECT_FALSE(w->readingShownStale());
     QTest::qWait(200); // time for a doubled row to show
-    ASSERT_EQ(w->T20VDB->rowCount(), 10) << "a row was doubled";
+    ASSERT_EQ(w->recording().T20VDB->rowCount(), 10) << "a row was doubled";
     for (int row = 0; row < 10; ++row) {
         SCOPED_TRACE(row);
         EXPECT_EQ(cell(row, "No"), QString::number(row + 1));
@@ -143,7 +147,7 @@ TEST_F(SerialReconnect, HalfAFrameBeforeTheGapIsNotJoinedToBytesAfterIt)
     sendFrames(3, 3);
     ASSERT_TRUE(rowsReach(2));
     QTest::qWait(200); // time for a joined frame's row to show
-    EXPECT_EQ(w->T20VDB->rowCount(), 2);
+    EXPECT_EQ(w->recording().T20VDB->rowCount(), 2);
     EXPECT_EQ(cell(1, "Value"), QStringLiteral("0,003"));
 }
 
@@ -158,7 +162,7 @@ TEST_F(SerialReconnect, StoppingWhileLostReturnsToTheStoppedLook)
     EXPECT_EQ(w->connection().BtCOM1->toolTip(), line->devicePath());
     EXPECT_FALSE(w->linkNotice().isShowing());
     EXPECT_FALSE(w->readingShownStale());
-    EXPECT_TRUE(w->saveas->isEnabled());
+    EXPECT_TRUE(w->files().saveas->isEnabled());
     EXPECT_TRUE(w->connection().ComSetup1->isEnabled());
 
     ASSERT_TRUE(line->start());
@@ -247,7 +251,7 @@ TEST_F(SerialReconnect, ADifferentDeviceAtThePathIsNotTakenUp)
             .arg(line->devicePath()));
     sendFrames(2, 3);
     QTest::qWait(300);
-    EXPECT_EQ(w->T20VDB->rowCount(), 1) << "readings of a stranger were logged";
+    EXPECT_EQ(w->recording().T20VDB->rowCount(), 1) << "readings of a stranger were logged";
     EXPECT_EQ(w->serialLink()->state(), SerialLinkSupervisor::State::Lost);
 
     atPath = identity("A10K1234");

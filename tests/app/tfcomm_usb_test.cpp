@@ -73,7 +73,7 @@ TEST_F(TfcommUsbTest, UsbConnectDownAndUp)
     open({ device(0, u"USB to Serial") });
     window->connection().USBCon->click();
     EXPECT_TRUE(window->connection().USBCon->isChecked());
-    EXPECT_FALSE(window->RecordNew->isEnabled());
+    EXPECT_FALSE(window->recording().RecordNew->isEnabled());
     EXPECT_EQ(
         window->usb().HistoryListBox->currentItem()->text(), QStringLiteral("60 09 00 00 03 00 00 00 00 "));
     THidDevice* cable = window->usbLink()->SelectedHidDevice();
@@ -89,7 +89,7 @@ TEST_F(TfcommUsbTest, UsbConnectDownAndUp)
 
     window->connection().USBCon->click();
     EXPECT_FALSE(window->connection().USBCon->isChecked());
-    EXPECT_TRUE(window->RecordNew->isEnabled());
+    EXPECT_TRUE(window->recording().RecordNew->isEnabled());
     EXPECT_FALSE(cable->HasReader());
 
     window->usb().ClearBtn->click();
@@ -216,7 +216,7 @@ TEST_F(TfcommUsbTest, UnpluggedCableIsShownAndTakenUpAgain)
     EXPECT_FALSE(window->usbLink()->WaitingForCable());
     EXPECT_FALSE(LinkHealthView::showsLost(window->connection().USBCon));
     EXPECT_FALSE(window->readingShownStale());
-    EXPECT_TRUE(window->RecordNew->isEnabled()) << "the review buttons stayed locked";
+    EXPECT_TRUE(window->recording().RecordNew->isEnabled()) << "the review buttons stayed locked";
     EXPECT_TRUE(asked->empty());
 }
 

@@ -105,7 +105,7 @@ TEST_F(WindowEndToEnd, ReadingsBecomeGridRows)
     ASSERT_NO_FATAL_FAILURE(openMeterLine());
 
     auto w = makeWindow();
-    w->RecordSI->setChecked(false); // every reading, no sampling interval
+    w->recording().RecordSI->setChecked(false); // every reading, no sampling interval
     w->connection().COMCon->click();
     ASSERT_TRUE(w->COMM2->IsOpen());
 
@@ -122,7 +122,7 @@ TEST_F(WindowEndToEnd, ReadingsBecomeGridRows)
     ASSERT_EQ(::write(meter, line.data(), line.size()), line.size());
 
     // What did not come in time, the checks below tell.
-    static_cast<void>(QTest::qWaitFor([&] { return w->T20VDB->rowCount() >= 4; }, 3000));
+    static_cast<void>(QTest::qWaitFor([&] { return w->recording().T20VDB->rowCount() >= 4; }, 3000));
 
     // The frame led by no LF is the first; rows follow the script from there.
     const struct {
@@ -136,10 +136,10 @@ TEST_F(WindowEndToEnd, ReadingsBecomeGridRows)
         { "2", "AC", "0,456", "V", "MANU" },
         { "3", "DC", "3,001", "V", "AUTO" },
     };
-    ASSERT_GE(w->T20VDB->rowCount(), 3);
-    QAbstractItemModel* grid = w->DBGrid1->model();
+    ASSERT_GE(w->recording().T20VDB->rowCount(), 3);
+    QAbstractItemModel* grid = w->recording().DBGrid1->model();
     const auto cell = [&](int row, const char* field) {
-        return grid->index(row, w->T20VDB->fieldIndex(QLatin1String(field))).data().toString();
+        return grid->index(row, w->recording().T20VDB->fieldIndex(QLatin1String(field))).data().toString();
     };
     for (int row = 0; row < 3; ++row) {
         const auto& e = expected[row];
@@ -185,9 +185,9 @@ TEST_F(WindowFixture, TwoWindowsFromOneFolderLogTwoMeters)
     EXPECT_TRUE(asked().empty()) << asked().front().text.toStdString();
     for (TFCOMM* w : { volts.get(), amps.get() }) {
         EXPECT_EQ(w->windowTitle(), "Brenmoor 5082 Interface Program _Ver: 2.02");
-        EXPECT_TRUE(w->T20VDB->isOpen());
+        EXPECT_TRUE(w->recording().T20VDB->isOpen());
         EXPECT_EQ(w->boundFramer(), "H40VRData");
-        w->RecordSI->setChecked(false);
+        w->recording().RecordSI->setChecked(false);
     }
     amps->COM21Click();
     volts->connection().COMCon->click();
@@ -215,12 +215,15 @@ TEST_F(WindowFixture, TwoWindowsFromOneFolderLogTwoMeters)
 
     // What did not come in time, the checks below tell.
     static_cast<void>(QTest::qWaitFor(
-        [&] { return volts->T20VDB->rowCount() >= 3 && amps->T20VDB->rowCount() >= 3; }, 5000));
-    EXPECT_EQ(volts->T20VDB->rowCount(), 3);
-    EXPECT_EQ(amps->T20VDB->rowCount(), 3);
-    const int unit = volts->T20VDB->fieldIndex(QStringLiteral("Unit"));
-    EXPECT_EQ(volts->T20VDB->displayText(0, unit), "V");
-    EXPECT_EQ(amps->T20VDB->displayText(0, unit), "mA") << "each window logs its own meter";
+        [&] {
+            return volts->recording().T20VDB->rowCount() >= 3 && amps->recording().T20VDB->rowCount() >= 3;
+        },
+        5000));
+    EXPECT_EQ(volts->recording().T20VDB->rowCount(), 3);
+    EXPECT_EQ(amps->recording().T20VDB->rowCount(), 3);
+    const int unit = volts->recording().T20VDB->fieldIndex(QStringLiteral("Unit"));
+    EXPECT_EQ(volts->recording().T20VDB->displayText(0, unit), "V");
+    EXPECT_EQ(amps->recording().T20VDB->displayText(0, unit), "mA") << "each window logs its own meter";
     EXPECT_TRUE(asked().empty());
 
     volts->connection().COMCon->click();
@@ -248,7 +251,7 @@ TEST_F(WindowFixture, ReadingErrorShowsOnceWhileTheMeterStreams)
     auto w = makeWindow();
     ASSERT_EQ(asked().size(), 1u) << "the missing template is reported at start-up";
     w->show();
-    w->RecordSI->setChecked(false);
+    w->recording().RecordSI->setChecked(false);
     w->connection().COMCon->click();
     ASSERT_TRUE(w->COMM2->IsOpen());
 

@@ -77,7 +77,7 @@ QStringList names(const QList<QWidget*>& widgets)
 
 TEST_F(WindowKeyboard, TabStopsOnlyAtSeenControlsInTheAreasOrder)
 {
-    TrendChartWidget& chart = *window->Chtshow;
+    TrendChartWidget& chart = *window->chart().Chtshow;
     const QList<QWidget*> cycle = tabCycle(window->connection().BtCOM1);
     ASSERT_EQ(QApplication::focusWidget(), window->connection().BtCOM1) << "Tab comes round to the start";
     for (QWidget* w : cycle)
@@ -85,16 +85,17 @@ TEST_F(WindowKeyboard, TabStopsOnlyAtSeenControlsInTheAreasOrder)
                              << w->metaObject()->className() << ")";
     const QList<QWidget*> expected { window->connection().BtCOM1, window->connection().COMCon,
         window->connection().USBCon, window->connection().checksystem, window->connection().BitBtn1,
-        window->RepeatSet, window->RecordSI, window->RecordSITime, window->RecordNew, window->OpenDataFiles,
-        window->saveas, window->BtPrint, window->DBGrid1, window->limits().T1HI, window->limits().T1LO,
+        window->recording().RepeatSet, window->recording().RecordSI, window->recording().RecordSITime,
+        window->recording().RecordNew, window->files().OpenDataFiles, window->files().saveas,
+        window->files().BtPrint, window->recording().DBGrid1, window->limits().T1HI, window->limits().T1LO,
         chart.BtFill, chart.Maxrecord, chart.BtNew, chart.BtSave, chart.BtFirst, chart.BTPrevious,
-        chart.BtNext, chart.BTlast, chart.TbFd, window->TbTrend };
+        chart.BtNext, chart.BTlast, chart.TbFd, window->chart().TbTrend };
     EXPECT_EQ(names(cycle), names(expected));
 
     // Shift+Tab goes the same way back.
     window->connection().BtCOM1->setFocus(Qt::TabFocusReason);
     QTest::keyClick(window->connection().BtCOM1, Qt::Key_Backtab);
-    EXPECT_EQ(QApplication::focusWidget(), window->TbTrend);
+    EXPECT_EQ(QApplication::focusWidget(), window->chart().TbTrend);
 
     // Another port shown: its panel takes the first stop.
     window->connection().BtCOM1->click();
@@ -107,7 +108,7 @@ TEST_F(WindowKeyboard, TabStopsOnlyAtSeenControlsInTheAreasOrder)
 
 TEST_F(WindowKeyboard, ControlsOutOfSightCannotBeReachedOrTriggered)
 {
-    TrendChartWidget& chart = *window->Chtshow;
+    TrendChartWidget& chart = *window->chart().Chtshow;
     // Everything the window holds that the user does not see takes no focus at all.
     for (QWidget* w : window->centralWidget()->findChildren<QWidget*>()) {
         // Hidden ones Qt keeps out of the chain itself; the window shows some of them at times.
@@ -149,7 +150,8 @@ TEST_F(WindowKeyboard, EverySeenControlHasATooltip)
     for (QWidget* w : window->centralWidget()->findChildren<QWidget*>()) {
         const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w);
         // The grid's own parts (its corner button) belong to the grid.
-        if (control && seen(w) && !window->DBGrid1->isAncestorOf(w) && w->toolTip().trimmed().isEmpty())
+        if (control && seen(w) && !window->recording().DBGrid1->isAncestorOf(w)
+            && w->toolTip().trimmed().isEmpty())
             missing << w->objectName() + QLatin1Char(' ') + QLatin1String(w->metaObject()->className());
     }
     EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
@@ -157,10 +159,10 @@ TEST_F(WindowKeyboard, EverySeenControlHasATooltip)
     EXPECT_FALSE(window->connection().CONok->toolTip().isEmpty());
     EXPECT_FALSE(window->connection().CONokN->toolTip().isEmpty());
     // Plain words, not the designed hints that were never meant to show.
-    for (QWidget* w :
-        std::initializer_list<QWidget*> { window->connection().COMCon, window->connection().USBCon,
-            window->connection().BitBtn1, window->RepeatSet, window->RecordSI, window->BtPrint,
-            window->connection().CONok, window->connection().CONokN, window->connection().checksystem }) {
+    for (QWidget* w : std::initializer_list<QWidget*> { window->connection().COMCon,
+             window->connection().USBCon, window->connection().BitBtn1, window->recording().RepeatSet,
+             window->recording().RecordSI, window->files().BtPrint, window->connection().CONok,
+             window->connection().CONokN, window->connection().checksystem }) {
         const QString tip = w->toolTip();
         EXPECT_GT(tip.size(), 20) << w->objectName().toStdString() << ": " << tip.toStdString();
         EXPECT_NE(tip, w->property("hint").toString()) << w->objectName().toStdString();

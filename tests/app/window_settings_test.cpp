@@ -72,18 +72,18 @@ TEST_F(WindowSettingsTest, EverySettingComesBackInTheNextWindow)
         w->chooseDetectedPort(ports[0]);
         w->limits().T1HI->setText(QStringLiteral("3,5"));
         w->limits().T1LO->setText(QStringLiteral("-1.25"));
-        w->Chtshow->Setmax->setText(QStringLiteral("3000"));
-        w->Chtshow->SetMin->setText(QStringLiteral("-2000"));
-        w->Chtshow->SetMaxB->click();
-        w->Chtshow->SetMinB->click();
-        w->RecordSITime->setText(QStringLiteral("7"));
-        w->RecordSI->click();
-        w->RepeatSet->click();
-        w->limitess->trigger();
+        w->chart().Chtshow->Setmax->setText(QStringLiteral("3000"));
+        w->chart().Chtshow->SetMin->setText(QStringLiteral("-2000"));
+        w->chart().Chtshow->SetMaxB->click();
+        w->chart().Chtshow->SetMinB->click();
+        w->recording().RecordSITime->setText(QStringLiteral("7"));
+        w->recording().RecordSI->click();
+        w->recording().RepeatSet->click();
+        w->recording().limitess->trigger();
         w->connection().checksystem->click();
-        w->Chtshow->BtFill->click();
-        w->Chtshow->Maxrecord->setText(QStringLiteral("250"));
-        w->Chtshow->TbFd->click();
+        w->chart().Chtshow->BtFill->click();
+        w->chart().Chtshow->Maxrecord->setText(QStringLiteral("250"));
+        w->chart().Chtshow->TbFd->click();
         w->dialogPlaces().rememberChoice(
             QStringLiteral("OpenDialog1"), folder() + QStringLiteral("/old/a.db"), QStringLiteral("All"));
         w->dialogPlaces().rememberChoice(QStringLiteral("SaveDialog2"),
@@ -107,25 +107,25 @@ TEST_F(WindowSettingsTest, EverySettingComesBackInTheNextWindow)
 
     EXPECT_EQ(w->limits().T1HI->text(), QStringLiteral("3,5"));
     EXPECT_EQ(w->limits().T1LO->text(), QStringLiteral("-1.25"));
-    EXPECT_EQ(w->Chtshow->Setmax->text(), QStringLiteral("3000"));
-    EXPECT_EQ(w->Chtshow->SetMin->text(), QStringLiteral("-2000"));
+    EXPECT_EQ(w->chart().Chtshow->Setmax->text(), QStringLiteral("3000"));
+    EXPECT_EQ(w->chart().Chtshow->SetMin->text(), QStringLiteral("-2000"));
     EXPECT_EQ(w->evaluation().HighAlarmLimit, 3000.0f);
     EXPECT_EQ(w->evaluation().LowAlarmLimit, -2000.0f);
-    EXPECT_TRUE(w->Chtshow->SetMaxB->isChecked());
-    EXPECT_TRUE(w->Chtshow->SetMinB->isChecked());
-    EXPECT_EQ(w->RecordSITime->text(), QStringLiteral("7"));
-    EXPECT_FALSE(w->RecordSI->isChecked());
-    EXPECT_FALSE(w->RepeatSet->isChecked());
-    EXPECT_TRUE(w->limitess->isChecked());
-    EXPECT_FALSE(w->N100001->isChecked());
+    EXPECT_TRUE(w->chart().Chtshow->SetMaxB->isChecked());
+    EXPECT_TRUE(w->chart().Chtshow->SetMinB->isChecked());
+    EXPECT_EQ(w->recording().RecordSITime->text(), QStringLiteral("7"));
+    EXPECT_FALSE(w->recording().RecordSI->isChecked());
+    EXPECT_FALSE(w->recording().RepeatSet->isChecked());
+    EXPECT_TRUE(w->recording().limitess->isChecked());
+    EXPECT_FALSE(w->recording().N100001->isChecked());
     EXPECT_EQ(w->readingLog().RecordLimit(), 10000000);
     EXPECT_TRUE(w->connection().checksystem->isChecked());
-    EXPECT_FALSE(w->Chtshow->BtFill->isChecked());
-    EXPECT_FALSE(w->Fill1->isChecked());
+    EXPECT_FALSE(w->chart().Chtshow->BtFill->isChecked());
+    EXPECT_FALSE(w->chart().Fill1->isChecked());
     EXPECT_EQ(w->chartPager().activeSeries(), 1) << "the line series";
-    EXPECT_EQ(w->Chtshow->Maxrecord->text(), QStringLiteral("250"));
+    EXPECT_EQ(w->chart().Chtshow->Maxrecord->text(), QStringLiteral("250"));
     EXPECT_EQ(w->chartPager().pointsPerPage(), 250);
-    EXPECT_FALSE(w->Chtshow->TbSx->isHidden()) << "the chart is enlarged again";
+    EXPECT_FALSE(w->chart().Chtshow->TbSx->isHidden()) << "the chart is enlarged again";
     EXPECT_EQ(w->dialogPlaces().of(QStringLiteral("OpenDialog1")).folder, folder() + QStringLiteral("/old"));
     EXPECT_EQ(w->dialogPlaces().of(QStringLiteral("SaveDialog2")),
         (DialogPlace { folder() + QStringLiteral("/out"), QStringLiteral("Txt File(*.txt)") }));
@@ -211,16 +211,16 @@ TEST_F(WindowSettingsTest, DamagedOrUnreadableFileGivesTheDefaultsAndOneNotice)
         EXPECT_TRUE(w->settingsNotice().text().contains(QLatin1String(c.said)))
             << w->settingsNotice().text().toStdString();
         EXPECT_TRUE(asked().empty()) << "the start waited for a click";
-        EXPECT_EQ(w->RecordSITime->text(), QStringLiteral("1"));
-        EXPECT_TRUE(w->RepeatSet->isChecked());
-        EXPECT_TRUE(w->N100001->isChecked());
+        EXPECT_EQ(w->recording().RecordSITime->text(), QStringLiteral("1"));
+        EXPECT_TRUE(w->recording().RepeatSet->isChecked());
+        EXPECT_TRUE(w->recording().N100001->isChecked());
         EXPECT_EQ(w->chosenPort(), QStringLiteral("COM1"));
         // Good values next to bad ones are kept.
         if (QLatin1String(c.name) == QLatin1String("values out of range"))
             EXPECT_EQ(w->limits().T1HI->text(), QStringLiteral("2"));
         else
             EXPECT_EQ(w->limits().T1HI->text(), QStringLiteral("4000"));
-        w->RecordSITime->setText(QStringLiteral("3"));
+        w->recording().RecordSITime->setText(QStringLiteral("3"));
         w->windowSettings().flush();
         EXPECT_EQ(w->settingsNotice().timesShown(), 1) << "a file that cannot be written is told once";
         w.reset();
@@ -244,10 +244,10 @@ TEST_F(WindowSettingsTest, ResetPutsEverySettingBackToItsDefault)
     const AppSettings defaults = w->windowSettings().current();
     w->connection().COM31->trigger();
     w->limits().T1LO->setText(QStringLiteral("-5"));
-    w->RecordSI->click();
-    w->N1000001->trigger();
-    w->Chtshow->Maxrecord->setText(QStringLiteral("20"));
-    w->Chtshow->TbFd->click();
+    w->recording().RecordSI->click();
+    w->recording().N1000001->trigger();
+    w->chart().Chtshow->Maxrecord->setText(QStringLiteral("20"));
+    w->chart().Chtshow->TbFd->click();
     w->connection().checksystem->click();
     w->dialogPlaces().rememberChoice(QStringLiteral("OpenDialog1"), QStringLiteral("/tmp/x.db"), QString());
     ASSERT_NE(w->windowSettings().current(), defaults);
@@ -264,7 +264,7 @@ TEST_F(WindowSettingsTest, ResetPutsEverySettingBackToItsDefault)
     now.decimalPoint = defaults.decimalPoint;
     EXPECT_EQ(now, defaults);
     EXPECT_TRUE(w->connection().COM11->isChecked());
-    EXPECT_TRUE(w->Chtshow->TbSx->isHidden());
+    EXPECT_TRUE(w->chart().Chtshow->TbSx->isHidden());
     EXPECT_EQ(w->readingLog().RecordLimit(), ReadingLog::defaultRecordLimit);
 
     // And the next start has them too.

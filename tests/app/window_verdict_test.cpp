@@ -138,7 +138,7 @@ TEST_F(WindowVerdict, OverLimitCaptionComesAndGoesWithTheReading)
 {
     // The box shows full scale; a click on its check box makes it the high alarm
     // limit, which only the overload reading (one count more) passes.
-    ASSERT_EQ(w->Chtshow->Setmax->text(), QStringLiteral("4000"));
+    ASSERT_EQ(w->chart().Chtshow->Setmax->text(), QStringLiteral("4000"));
     struct Step {
         const char* name;
         bool alarmOn;
@@ -156,8 +156,8 @@ TEST_F(WindowVerdict, OverLimitCaptionComesAndGoesWithTheReading)
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
-        if (w->Chtshow->SetMaxB->isChecked() != s.alarmOn)
-            w->Chtshow->SetMaxB->click();
+        if (w->chart().Chtshow->SetMaxB->isChecked() != s.alarmOn)
+            w->chart().Chtshow->SetMaxB->click();
         reading(s.frame);
         EXPECT_EQ(!w->display().oltext->isHidden(), s.shown);
     }
