@@ -1,7 +1,7 @@
 #include "publish/reading_publisher.h"
 
-#include "publish/publish_row_source.h"
 #include "base/reading_json.h"
+#include "publish/publish_row_source.h"
 
 #include <QRandomGenerator>
 

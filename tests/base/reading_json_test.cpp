@@ -2,9 +2,7 @@
 #include "base/reading_fields.h"
 #include "base/reading_json.h"
 #include "cli/row_writer.h"
-#include "decode/limit_text.h"
-#include "decode/unit_glyphs.h"
-#include "records/csv_export.h"
+#include "records/logged_reading_fields.h"
 
 #include <QTimeZone>
 
@@ -18,21 +16,6 @@ public:
     explicit LoggerJsonLines(bool verdict) { setVerdictColumn(verdict); }
     QByteArray row(const LoggedRow& row, const QString& verdict) const { return line(row, verdict); }
 };
-
-// A logged row as a publisher's row source hands it over.
-ReadingFields fieldsOf(const LoggedRow& row, const std::optional<QString>& verdict)
-{
-    ReadingFields fields;
-    fields.no = row.no;
-    fields.time = CsvExport::dateTimeText(row.stamp, row.time);
-    fields.acDc = row.acDc;
-    fields.value = LimitText::toNumber(row.value);
-    fields.text = row.value;
-    fields.unit = UnitGlyphs::toDisplay(row.unit);
-    fields.autoText = row.autoText;
-    fields.verdict = verdict;
-    return fields;
-}
 
 LoggedRow logged(qint32 no, const char* value, const char* unit, const char* acDc, bool dated)
 {
@@ -61,7 +44,7 @@ TEST(ReadingJsonTest, IsTheLoggersJsonLinesRowWithTheRunAdded)
             SCOPED_TRACE(row.no);
             const QString verdict = row.no % 2 ? QStringLiteral("Pass") : QStringLiteral("Fail");
             const ReadingFields fields
-                = fieldsOf(row, verdictColumn ? std::optional<QString>(verdict) : std::nullopt);
+                = loggedReadingFields(row, verdictColumn ? std::optional<QString>(verdict) : std::nullopt);
             const QByteArray line = logger.row(row, verdict);
             EXPECT_EQ(ReadingJson::object(fields) + '\n', line);
             QByteArray withRun = line;
@@ -74,11 +57,12 @@ TEST(ReadingJsonTest, IsTheLoggersJsonLinesRowWithTheRunAdded)
 
 TEST(ReadingJsonTest, WritesTheDocumentedPayload)
 {
-    const ReadingFields fields = fieldsOf(logged(12, "1,234", "k*", "DC", true), QStringLiteral("Pass"));
+    const ReadingFields fields
+        = loggedReadingFields(logged(12, "1,234", "k*", "DC", true), QStringLiteral("Pass"));
     EXPECT_EQ(ReadingJson::object(fields, QStringLiteral("r1")),
         QByteArray(R"({"no":12,"time":"2026-12-10T14:03:07.250+01:00","acdc":"DC","value":1.234,)"
                    R"("text":"1,234","unit":"kΩ","auto":"AUTO","verdict":"Pass","run":"r1"})"));
-    const ReadingFields overload = fieldsOf(logged(13, "-0,L", "M*", "DC", true), std::nullopt);
+    const ReadingFields overload = loggedReadingFields(logged(13, "-0,L", "M*", "DC", true), std::nullopt);
     EXPECT_EQ(ReadingJson::object(overload, QStringLiteral("r1")),
         QByteArray(R"({"no":13,"time":"2026-12-10T14:03:07.250+01:00","acdc":"DC","value":null,)"
                    R"("text":"-0,L","unit":"MΩ","auto":"AUTO","run":"r1"})"));

@@ -1,9 +1,9 @@
 // The publisher against a real mosquitto on 127.0.0.1: what a consumer
 // receives, through a broker outage and a restart of the program, and what
 // the user is told when the broker cannot be used.
+#include "base/reading_json.h"
 #include "publish/broker_url.h"
 #include "publish/memory_row_source.h"
-#include "base/reading_json.h"
 #include "publish/reading_publisher.h"
 #include "records/journal_store.h"
 #include "support/broker_subscriber.h"
