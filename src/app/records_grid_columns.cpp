@@ -69,13 +69,13 @@ int RecordsGridColumns::shownRowsWidth(std::size_t column) const
         return 0;
     // Rows measured by the last fit are in rowsNeed_ already: a logged row
     // moves the window by one, so one row is measured, not the whole window.
-    QStringList texts;
+    int widest = 0;
     for (int row = 0; row < shown->rowCount(); ++row) {
         const int tableRow = shown->firstRow() + row;
         if (tableRow < measuredFirst_ || tableRow >= measuredEnd_)
-            texts << shown->index(row, index).data().toString();
+            widest = std::max(widest, measured_[column].advance(shown->index(row, index).data().toString()));
     }
-    return texts.isEmpty() ? 0 : widestAdvance(texts, fonts_[column]);
+    return widest;
 }
 
 void RecordsGridColumns::reset()
@@ -93,6 +93,7 @@ void RecordsGridColumns::reset()
     for (std::size_t i = 0; i < Designed.size(); ++i) {
         const char* field = Designed[i].field;
         fonts_[i] = columnFont(field, grid_->font());
+        measured_[i] = TextWidthMemo(fonts_[i]);
         const int caption = widestAdvance({ QLatin1String(field) }, header->font());
         fixedNeed_[i] = std::max(
             widestAdvance(widestTexts(field, *table_), fonts_[i]) + cellMargins_, caption + captionMargins);

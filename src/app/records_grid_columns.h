@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/text_width_memo.h"
+
 #include <QFont>
 #include <QObject>
 #include <QString>
@@ -44,6 +46,8 @@ private:
     RecordsGridView* grid_;
     const RecordsTable* table_;
     std::array<QFont, Designed.size()> fonts_;
+    /** What the rows' texts measured, by column. */
+    mutable std::array<TextWidthMemo, Designed.size()> measured_;
     std::array<int, Designed.size()> fixedNeed_ {}; ///< caption and the texts any row may show, with margins
     std::array<int, Designed.size()> rowsNeed_ {}; ///< widest text of any row shown since reset()
     int measuredFirst_ = 0; ///< table rows measured by the last fit, from here ...

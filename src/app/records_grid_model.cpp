@@ -192,8 +192,21 @@ void RecordsGridModel::setFirstRow(int row)
     emit windowChanged();
 }
 
+void RecordsGridModel::release()
+{
+    held_ = false;
+    if (!rowsWaiting_)
+        return;
+    rowsWaiting_ = false;
+    onSourceRowsInserted();
+}
+
 void RecordsGridModel::onSourceRowsInserted()
 {
+    if (held_) {
+        rowsWaiting_ = true;
+        return;
+    }
     if (followsNewRows_ && atEnd_) {
         const int before = first_;
         setFirstRow(lastFirstRow());
@@ -208,6 +221,7 @@ void RecordsGridModel::onSourceRowsInserted()
 void RecordsGridModel::onSourceReset()
 {
     beginResetModel();
+    rowsWaiting_ = false;
     first_ = 0;
     atEnd_ = first_ >= lastFirstRow();
     shown_ = shownRows();

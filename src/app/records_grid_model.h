@@ -62,6 +62,16 @@ public:
     void setFollowsNewRows(bool follow) { followsNewRows_ = follow; }
     /** Whether the window shows the last row of the table (always so while the table fits). */
     bool showsTableEnd() const { return atEnd_; }
+    /**
+     * While held, rows appended to the table are only noted: the window,
+     * its views and the scroll bar learn of them all at once at release().
+     * The rows already shown stay valid meanwhile, since rows are only
+     * ever added at the end.
+     */
+    void hold() { held_ = true; }
+    /** Ends a hold and shows the rows appended during it. */
+    void release();
+    bool isHeld() const { return held_; }
 
 signals:
     /** The window moved, grew or shrank, or the table's row count changed. */
@@ -84,6 +94,8 @@ private:
     int shown_ = 0; ///< rows the views have been told of
     bool followsNewRows_ = false;
     bool atEnd_ = true; ///< the window showed the table's end when it last moved
+    bool held_ = false;
+    bool rowsWaiting_ = false; ///< rows appended while held
     std::vector<ColumnKind> kinds_;
     // Asked for at every cell painted: made once.
     const QFont valueFont_ = valueFont();

@@ -6,6 +6,7 @@
 #include "app/message_asker.h"
 #include "app/records_grid_columns.h"
 #include "app/records_grid_model.h"
+#include "app/records_grid_pace.h"
 #include "app/records_grid_view.h"
 #include "app/window_geometry.h"
 #include "app/window_publishing.h"
@@ -182,11 +183,7 @@ void TFCOMM::setUpRecordsGrid()
     recording_.DBGrid1->setRecordsModel(shown);
     gridColumns_ = new RecordsGridColumns(recording_.DBGrid1, recording_.T20VDB, this);
     // The newest row is shown and selected only while the user stays at the grid's end.
-    auto follow = [this, shown] {
-        if (shown->showsTableEnd())
-            recording_.DBGrid1->showTableRow(recording_.Data1->rowCount() - 1);
-    };
-    connect(recording_.T20VDB, &RecordsTable::rowsAppended, this, follow);
+    gridPace_ = new RecordsGridPace(*recording_.T20VDB, *recording_.DBGrid1, this);
     connect(recording_.T20VDB, &RecordsTable::tableReset, gridColumns_, &RecordsGridColumns::reset);
     connect(shown, &RecordsGridModel::windowChanged, gridColumns_, &RecordsGridColumns::scheduleFit);
 }

@@ -50,6 +50,7 @@ class QPushButton;
 class QTimer;
 class ReadingLog;
 class RecordsGridColumns;
+class RecordsGridPace;
 class RepaintPacer;
 class RecordsTableSink;
 
@@ -381,8 +382,6 @@ private:
     void showLinkActive();
     void showEvaluationView();
     void evaluationViewChanged();
-    /** Holds the records grid's repaints back to its pace while readings come fast. */
-    void holdGridToItsPace();
     void setUpRecordsGrid();
 
     void buildJournal();
@@ -460,7 +459,7 @@ private:
     bool simulatedChosen_ = false;
     /** The evaluation's texts changed since the display's last pass. */
     bool evaluationTextsChanged_ = false;
-    RepaintPacer* gridPacer_ = nullptr;
+    RecordsGridPace* gridPace_ = nullptr;
 
     TrendWindow* trendWindow_ = nullptr; ///< made when first asked for
     QString boundFramer_;

@@ -16,12 +16,6 @@
 
 #include <exception>
 
-namespace {
-
-constexpr int GridRepaintInterval = 50;
-
-} // namespace
-
 void TFCOMM::connectDecoding()
 {
     MeterSession& session = *session_;
@@ -36,14 +30,6 @@ void TFCOMM::connectDecoding()
             return;
         evaluationTextsChanged_ = false;
         showEvaluationView();
-    });
-    // The records grid repaints at most every 50 ms, as when the port was
-    // polled: a repaint of its cells costs more than the rest of a reading.
-    gridPacer_ = new RepaintPacer(this);
-    gridPacer_->setInterval(GridRepaintInterval);
-    connect(gridPacer_, &RepaintPacer::pass, this, [this] {
-        if (!recording_.DBGrid1->updatesEnabled())
-            recording_.DBGrid1->setUpdatesEnabled(true);
     });
     // An error while handling a frame ends that frame's handling and is
     // shown without waiting; the link goes on with the next frame.
@@ -112,13 +98,6 @@ void TFCOMM::evaluationViewChanged()
     static_cast<LcdPanelWidget*>(display_.Panel1)->pacer().request();
 }
 
-void TFCOMM::holdGridToItsPace()
-{
-    gridPacer_->request();
-    if (gridPacer_->isWaiting() && recording_.DBGrid1->updatesEnabled())
-        recording_.DBGrid1->setUpdatesEnabled(false);
-}
-
 void TFCOMM::showEvaluationView()
 {
     const EvaluationView& v = session_->pipeline().view();
@@ -126,7 +105,9 @@ void TFCOMM::showEvaluationView()
     display_.MinText->setText(v.MinText());
     display_.MaxTextU->setText(UnitGlyphs::toDisplay(v.MaxTextU()));
     display_.MinTextU->setText(UnitGlyphs::toDisplay(v.MinTextU()));
-    limits_.T1VALUE->setText(v.T1VALUE());
+    // A line edit lays its text out again even when it is the same.
+    if (limits_.T1VALUE->text() != v.T1VALUE())
+        limits_.T1VALUE->setText(v.T1VALUE());
     limits_.judge->setText(v.judgeText());
     display_.oltext->setVisible(v.oltextShown());
     const QColor colour = VerdictColours::of(v.verdict());

@@ -2,6 +2,7 @@
 // the Record menu, the chart's tool row and the Graphic menu.
 #include "app/file_dialog_places.h"
 #include "app/graphic_save.h"
+#include "app/records_grid_pace.h"
 #include "app/tfcomm.h"
 #include "records/chart_pager.h"
 #include "records/reading_log.h"
@@ -92,7 +93,8 @@ ReadingLog& TFCOMM::readingLog()
 
 void TFCOMM::INDataToTable()
 {
-    holdGridToItsPace();
+    // The records grid moves at its own pace: a move costs more than the rest of a reading.
+    const RecordsGridPace::Reading reading(*gridPace_);
     try {
         session_->pipeline().log().INDataToTable(session_->pipeline().reading());
     } catch (const std::exception& e) {

@@ -20,8 +20,11 @@ TComPortDriver::TComPortDriver(std::unique_ptr<SerialPortIo> io, ComPortDeviceMa
     readAgain_.setSingleShot(true);
     readAgain_.setInterval(0);
     connect(&readAgain_, &QTimer::timeout, this, &TComPortDriver::PollPort);
+    spacedRead_.setSingleShot(true);
+    spacedRead_.setTimerType(Qt::PreciseTimer);
+    connect(&spacedRead_, &QTimer::timeout, this, &TComPortDriver::PollPort);
     io_->setLostHandler([this] { handleLost(); });
-    io_->setReadyHandler([this] { PollPort(); });
+    io_->setReadyHandler([this] { readWhenSpaced(); });
 }
 
 TComPortDriver::~TComPortDriver()
@@ -52,6 +55,7 @@ void TComPortDriver::ClosePort()
         return;
     pollTimer_.stop();
     readAgain_.stop();
+    spacedRead_.stop();
     readDue_ = false;
     io_->close();
 }
@@ -85,6 +89,7 @@ void TComPortDriver::PollPort()
     }
     if (!IsOpen() || receiveBuffer_.empty())
         return;
+    spacedRead_.stop();
     qint64 got = 0;
     const auto status = io_->read(receiveBuffer_.data(), qint64(receiveBuffer_.size()), got);
     if (status == SerialPortIo::ReadStatus::Lost) {
@@ -108,8 +113,26 @@ void TComPortDriver::PollPort()
         } delivering(delivering_);
         onReceiveData_(QByteArray(receiveBuffer_.data(), qsizetype(got)));
     }
+    sinceDelivery_.start();
     if (readDue_)
         readAgainSoon();
+}
+
+void TComPortDriver::readWhenSpaced()
+{
+    if (delivering_) {
+        readDue_ = true;
+        return;
+    }
+    if (spacedRead_.isActive())
+        return;
+    constexpr qint64 spacingNs = qint64(MinimumReadSpacing) * 1000000;
+    const qint64 since = sinceDelivery_.isValid() ? sinceDelivery_.nsecsElapsed() : spacingNs;
+    if (since >= spacingNs) {
+        PollPort();
+        return;
+    }
+    spacedRead_.start(int((spacingNs - since + 999999) / 1000000));
 }
 
 void TComPortDriver::readAgainSoon()

@@ -5,6 +5,7 @@
 #include "link/serial_port_io.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -18,9 +19,14 @@
  * the configured line settings and hands every non-empty batch of received
  * bytes to OnReceiveData, at most ComPortInBufSize bytes a delivery, on the
  * owning (user-interface) thread. It reads as soon as the device says bytes
- * are waiting, and at the latest on a poll timer every ComPortPollingDelay
+ * are waiting, but no sooner than MinimumReadSpacing milliseconds after the
+ * last delivery, and at the latest on a poll timer every ComPortPollingDelay
  * milliseconds. Deliveries never nest: bytes that arrive while the handler
  * runs (say in a nested event loop) are read once it has returned.
+ *
+ * The spacing gathers a fast stream into fewer, larger deliveries (a
+ * thousand frames a second arrive as some 250 deliveries) without delaying
+ * a meter's line: at 2400 baud one byte takes more than 4 ms anyway.
  *
  * Setter rules while the port is open: ComPort, the chosen device and
  * ComPortInBufSize are ignored; line settings are stored and applied at once (which also purges
@@ -78,6 +84,8 @@ public:
     const SerialOpenError& lastOpenError() const { return openError_; }
     /** Shortest poll period used, whatever ComPortPollingDelay says: a 0 must not spin. */
     static constexpr int MinimumPollingDelay = 10;
+    /** Milliseconds from a delivery to the next read that a notice of waiting bytes starts. */
+    static constexpr int MinimumReadSpacing = 4;
 
     TComPortNumber ComPort() const { return comPort_; }
     void setComPort(TComPortNumber port);
@@ -112,6 +120,8 @@ private:
     void startPolling();
     void handleLost();
     void readAgainSoon();
+    /** The device says bytes are waiting: reads now, or once the spacing after the last delivery is over. */
+    void readWhenSpaced();
 
     /** Output queue size asked of the device; the meter's link never sends. */
     static constexpr int OutQueueSize = 2048;
@@ -123,6 +133,9 @@ private:
     QTimer pollTimer_;
     /** Reads again once control is back in the event loop: bytes still waiting after a delivery. */
     QTimer readAgain_;
+    /** Reads once MinimumReadSpacing has passed since the last delivery. */
+    QTimer spacedRead_;
+    QElapsedTimer sinceDelivery_;
     bool delivering_ = false;
     bool readDue_ = false;
     std::vector<char> receiveBuffer_;

@@ -1,13 +1,17 @@
 // The records grid follows logged rows only while the user is at its end:
 // scrolled back it holds its rows, scrolled to the end it follows again.
 #include "app/records_grid_model.h"
+#include "app/records_grid_pace.h"
 #include "app/records_grid_view.h"
 #include "app/tfcomm.h"
 #include "records/records_table.h"
+#include "records/records_table_model.h"
 #include "support/records_fixture.h"
 #include "support/window_fixture.h"
 
+#include <QHeaderView>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -120,6 +124,55 @@ TEST_F(GridFollow, AShortTableAlwaysShowsItsNewestRow)
     grid().rowScrollBar()->setValue(0);
     log(1);
     EXPECT_EQ(grid().selectedTableRow(), 3);
+}
+
+TEST_F(GridFollow, RowsOfReadingsShowTogetherAtTheGridsPace)
+{
+    // A grid of its own on the window's table, paced on a clock the test moves.
+    RecordsGridModel model(window->recording().Data1);
+    model.setFollowsNewRows(true);
+    RecordsGridView view;
+    view.setRecordsModel(&model);
+    view.verticalHeader()->setDefaultSectionSize(18);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.setSelectionMode(QAbstractItemView::SingleSelection);
+    view.setGeometry(0, 0, 284, 211);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    RecordsGridPace pace(*window->recording().T20VDB, view);
+    qint64 now = 1000;
+    pace.pacer().setClock([&now] { return now; });
+    const auto reading = [&] {
+        const RecordsGridPace::Reading r(pace);
+        testsupport::appendRows(*window->recording().T20VDB,
+            { { logged + 1, QTime(8, 0, 0), QStringLiteral("DC"), QString::number(logged), double(logged),
+                QStringLiteral("V"), QStringLiteral("AUTO") } });
+        ++logged;
+    };
+
+    log(30);
+    EXPECT_EQ(view.selectedTableRow(), 29) << "rows logged otherwise show at once";
+    reading();
+    EXPECT_EQ(view.selectedTableRow(), 30) << "the grid's last move is old: the row shows at once";
+    QTest::qWait(5); // the pass ends with the event loop's turn
+
+    now += 10;
+    const int first = model.firstRow();
+    QSignalSpy moves(&model, &RecordsGridModel::windowChanged);
+    for (int i = 0; i < 3; ++i)
+        reading();
+    EXPECT_EQ(model.firstRow(), first) << "within the pace the grid holds";
+    EXPECT_EQ(view.selectedTableRow(), 30);
+    EXPECT_EQ(moves.count(), 0);
+    EXPECT_EQ(model.tableRowCount(), 34);
+
+    now += RecordsGridPace::Interval;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.selectedTableRow() == 33; }, 1000))
+        << "the rows show at the next boundary";
+    EXPECT_EQ(moves.count(), 1) << "all three in one move";
+    EXPECT_EQ(model.firstRow(), model.lastFirstRow());
+    EXPECT_EQ(view.rowScrollBar()->maximum(), model.lastFirstRow());
+    EXPECT_EQ(window->recording().DBGrid1->selectedTableRow(), 33) << "the window's own grid followed too";
 }
 
 } // namespace

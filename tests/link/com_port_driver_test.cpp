@@ -533,4 +533,30 @@ TEST(ComPortDriverDelivery, BytesArrivingDuringADeliveryWaitUntilItHasReturned)
     EXPECT_EQ(batches, std::vector<QByteArray>({ "first", "-later" }));
 }
 
+TEST(ComPortDriverDelivery, NoticesSoonAfterADeliveryAreReadTogetherOnceTheSpacingIsOver)
+{
+    QueueDriver q(2048); // polls once a minute: only the notices make it read
+    std::vector<QByteArray> batches;
+    std::vector<qint64> at; // ns
+    QElapsedTimer clock;
+    clock.start();
+    q.driver->setOnReceiveData([&](const QByteArray& data) {
+        batches.push_back(data);
+        at.push_back(clock.nsecsElapsed());
+    });
+    ASSERT_TRUE(q.driver->OpenPort());
+    q.io->arrive("one");
+    ASSERT_EQ(batches.size(), 1u) << "on a quiet line bytes are delivered within the notice";
+    q.io->arrive("two");
+    q.io->arrive("three");
+    EXPECT_EQ(batches.size(), 1u) << "no read within the spacing after a delivery";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return batches.size() == 2; }, 1000));
+    EXPECT_EQ(batches[1], QByteArray("twothree")) << "what came meanwhile comes in one delivery";
+    EXPECT_GE(at[1] - at[0], qint64(TComPortDriver::MinimumReadSpacing - 1) * 1000000);
+
+    QTest::qWait(TComPortDriver::MinimumReadSpacing * 3);
+    q.io->arrive("four");
+    EXPECT_EQ(batches.size(), 3u) << "once the spacing is over, again within the notice";
+}
+
 } // namespace
