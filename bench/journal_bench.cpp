@@ -178,11 +178,11 @@ void BM_WindowAt1000FramesPerSecond(benchmark::State& state)
             TFCOMM window;
             window.show();
             QApplication::processEvents();
-            window.RecordSI->setChecked(false);
-            window.limitess->trigger(); // no record limit: every frame of the run is logged
-            window.COMCon->click();
+            window.recording().RecordSI->setChecked(false);
+            window.recording().limitess->trigger(); // no record limit: every frame of the run is logged
+            window.connection().COMCon->click();
             runEventLoopFor(1000);
-            const qint64 rows0 = window.T20VDB->rowCount();
+            const qint64 rows0 = window.recording().T20VDB->rowCount();
             timedApp->longest = 0;
             timedApp->over5ms = 0;
             timedApp->measuring = true;
@@ -193,15 +193,15 @@ void BM_WindowAt1000FramesPerSecond(benchmark::State& state)
             timedApp->measuring = false;
             state.counters["cpu_percent"]
                 = 100.0 * (processCpuSeconds() - cpu0) * 1000.0 / double(run.elapsed());
-            const qint64 rows = window.T20VDB->rowCount() - rows0;
+            const qint64 rows = window.recording().T20VDB->rowCount() - rows0;
             window.journal().waitForCommitted();
             state.counters["rows_per_s"] = double(rows) * 1000.0 / double(run.elapsed());
             state.counters["longest_event_ms"] = double(timedApp->longest) / 1e6;
             state.counters["events_over_5ms"] = timedApp->over5ms;
             state.counters["journal_rows"]
                 = double(window.journal().rows(window.recordsJournal().currentLog()).size());
-            window.COMCon->click();
-            window.T20VDB->markSaved(); // leave without the exit question
+            window.connection().COMCon->click();
+            window.recording().T20VDB->markSaved(); // leave without the exit question
         }
         sim.kill();
         sim.waitForFinished();

@@ -156,15 +156,15 @@ int main(int argc, char** argv)
 
     TFCOMM window(BuildVariant::shipped(), std::make_unique<NoBoxes>());
     window.setTerminateHandler([] {});
-    window.RecordSI->setChecked(options.isSet("sampling"));
+    window.recording().RecordSI->setChecked(options.isSet("sampling"));
     qint64 rows = 0;
     qint64 firstNewRowAt = -1;
-    QObject::connect(window.T20VDB, &RecordsTable::rowsAppended, [&](qint64 first, qint64 last) {
+    QObject::connect(window.recording().T20VDB, &RecordsTable::rowsAppended, [&](qint64 first, qint64 last) {
         rows += last - first + 1;
         if (firstNewRowAt < 0)
             firstNewRowAt = line.sinceAppeared();
     });
-    window.COMCon->click();
+    window.connection().COMCon->click();
     if (!runUntil([&] { return rows > 3; }, 5000)) {
         std::fprintf(stderr, "no rows logged\n");
         return 1;
@@ -206,7 +206,7 @@ int main(int argc, char** argv)
     const double lostCpu = (cpuSeconds() - cpu0) / (double(wall.elapsed()) / 1000.0) * 100.0;
     std::printf("CPU while waiting %d s for the lost device: %.2f %% of one core\n", waitSeconds, lostCpu);
 
-    window.COMCon->click(); // stopped: the same window with no link, for comparison
+    window.connection().COMCon->click(); // stopped: the same window with no link, for comparison
     cpu0 = cpuSeconds();
     wall.restart();
     runFor(waitSeconds * 1000);

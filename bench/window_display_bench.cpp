@@ -106,19 +106,19 @@ void BM_LastByteToPixels(benchmark::State& state)
         TFCOMM window;
         window.show();
         runEventLoopFor(300);
-        window.COMCon->click();
+        window.connection().COMCon->click();
         runEventLoopFor(300);
 
         std::atomic<qint64> writtenAt { 0 }; // ns since the clock's epoch, 0: nothing pending
         std::vector<double> latencies;
         int apart = 0;
-        QImage lcd = pixelsOf(window, *window.Panel1);
-        QImage value = pixelsOf(window, *window.T1VALUE);
+        QImage lcd = pixelsOf(window, *window.display().Panel1);
+        QImage value = pixelsOf(window, *window.limits().T1VALUE);
         app->widget = &window;
         app->window = window.windowHandle();
         app->onRepaint = [&] {
-            const QImage nowLcd = pixelsOf(window, *window.Panel1);
-            const QImage nowValue = pixelsOf(window, *window.T1VALUE);
+            const QImage nowLcd = pixelsOf(window, *window.display().Panel1);
+            const QImage nowValue = pixelsOf(window, *window.limits().T1VALUE);
             const bool lcdChanged = nowLcd != lcd, valueChanged = nowValue != value;
             if (lcdChanged != valueChanged)
                 ++apart;
@@ -146,8 +146,8 @@ void BM_LastByteToPixels(benchmark::State& state)
         runEventLoopFor(frames * 333 + 600);
         meter.join();
         app->onRepaint = nullptr;
-        window.COMCon->click();
-        window.T20VDB->markSaved(); // leave without the exit question
+        window.connection().COMCon->click();
+        window.recording().T20VDB->markSaved(); // leave without the exit question
 
         std::sort(latencies.begin(), latencies.end());
         const auto n = latencies.size();
@@ -198,11 +198,11 @@ void BM_WindowCpu(benchmark::State& state)
             TFCOMM window;
             window.show();
             QApplication::processEvents();
-            window.RecordSI->setChecked(false);
-            window.limitess->trigger();
-            window.COMCon->click();
+            window.recording().RecordSI->setChecked(false);
+            window.recording().limitess->trigger();
+            window.connection().COMCon->click();
             runEventLoopFor(2000);
-            const qint64 rows0 = window.T20VDB->rowCount();
+            const qint64 rows0 = window.recording().T20VDB->rowCount();
             const long ticks0 = cpuTicks();
             QElapsedTimer run;
             run.start();
@@ -211,9 +211,9 @@ void BM_WindowCpu(benchmark::State& state)
             state.counters["cpu_percent"]
                 = 100.0 * double(ticks) / double(sysconf(_SC_CLK_TCK)) * 1000.0 / double(run.elapsed());
             state.counters["rows_per_s"]
-                = double(window.T20VDB->rowCount() - rows0) * 1000.0 / double(run.elapsed());
-            window.COMCon->click();
-            window.T20VDB->markSaved();
+                = double(window.recording().T20VDB->rowCount() - rows0) * 1000.0 / double(run.elapsed());
+            window.connection().COMCon->click();
+            window.recording().T20VDB->markSaved();
         }
         sim.kill();
         sim.waitForFinished();

@@ -88,8 +88,8 @@ public:
         window_->resize(TFCOMM::ClientWidth, TFCOMM::ClientHeight);
         window_->show();
         settle();
-        window_->RecordSI->setChecked(false);
-        window_->limitess->trigger();
+        window_->recording().RecordSI->setChecked(false);
+        window_->recording().limitess->trigger();
         settle();
     }
 
@@ -101,7 +101,7 @@ public:
      */
     double growTo(qint64 rows)
     {
-        const qint64 have = window_->T20VDB->rowCount();
+        const qint64 have = window_->recording().T20VDB->rowCount();
         if (have >= rows)
             return grownPerRow_.value(rows);
         const qint64 before = residentBytes();
@@ -141,18 +141,18 @@ void BM_Reading(benchmark::State& state, PipelineWindow* pipeline)
 {
     grow(state, *pipeline);
     TFCOMM& w = pipeline->window();
-    const qint64 rowsBefore = w.T20VDB->rowCount();
+    const qint64 rowsBefore = w.recording().T20VDB->rowCount();
     int counts = 1000;
     for (auto _ : state) {
         w.framer().H40VRData(modeFrame(++counts));
         // The chart redraws at most 25 times a second; a meter sends about
         // 22 readings a second, so each reading gets its redraw.
-        w.Chtshow->flushRedraw();
+        w.chart().Chtshow->flushRedraw();
         PipelineWindow::settle();
     }
-    if (w.T20VDB->rowCount() - rowsBefore != state.iterations())
+    if (w.recording().T20VDB->rowCount() - rowsBefore != state.iterations())
         state.SkipWithError("a reading was not logged");
-    state.counters["rows"] = double(w.T20VDB->rowCount());
+    state.counters["rows"] = double(w.recording().T20VDB->rowCount());
 }
 
 /** A logged row goes into the table and the grid shows it: the window paints what changed. */
@@ -160,7 +160,7 @@ void BM_AppendRowInGrid(benchmark::State& state, PipelineWindow* pipeline)
 {
     grow(state, *pipeline);
     TFCOMM& w = pipeline->window();
-    RecordsTable& table = *w.T20VDB;
+    RecordsTable& table = *w.recording().T20VDB;
     RecordsTableSink rows(table, nullptr); // the table alone, as restored rows go in
     qint64 no = table.rowCount();
     for (auto _ : state) {

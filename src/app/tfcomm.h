@@ -1,10 +1,18 @@
 #pragma once
 
 #include "app/caption_gap_check_box.h"
+#include "app/chart_area.h"
+#include "app/connection_area.h"
+#include "app/display_area.h"
+#include "app/files_area.h"
 #include "app/graphic_save.h"
+#include "app/limits_area.h"
 #include "app/message_asker.h"
 #include "app/record_file_dialogs.h"
+#include "app/recording_area.h"
 #include "app/records_grid_view.h"
+#include "app/usb_area.h"
+#include "app/window_geometry.h"
 #include "app/window_notice.h"
 #include "base/build_variant.h"
 #include "base/count_profile.h"
@@ -38,25 +46,14 @@ struct FileOutcome;
 class UsbCableLink;
 class QAction;
 class QDateTime;
-class QCheckBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QMenu;
 class QPushButton;
-class QTableView;
 class QTimer;
-class QToolButton;
 class ReadingLog;
 class RecordsGridColumns;
 class RecordsGridPace;
 class RepaintPacer;
 class RecordsTableSink;
 
-class RecordsTable;
-class RecordsTableModel;
-class ShapeCircle;
 class TComPortDriver;
 class TrendWindow;
 
@@ -66,19 +63,21 @@ class TrendWindow;
  * binds its widgets to the session's setters and shows what its signals
  * tell; the logic itself lives in the subsystem libraries.
  *
- * The controls are public members named as the window's design names them
- * (their objectName is the same), so each area's handlers, kept in their own
- * tfcomm_*.cpp file, and the tests reach them directly. Sections are grouped
- * by area; add an area's members to its own section.
+ * The controls belong to the window's parts, one for each area
+ * (connection(), usb(), display(), limits(), recording(), files(), chart()):
+ * each part builds its controls, named as the window's design names them
+ * (their objectName is the same), where window_geometry.h places them. The
+ * handlers stay on the window, each area's in its own tfcomm_*.cpp file,
+ * and bind the parts' controls to the session.
  */
 class TFCOMM : public QMainWindow {
     Q_OBJECT
 public:
     /** Client area of the window, fixed. */
-    static constexpr int ClientWidth = 675;
-    static constexpr int ClientHeight = 471;
+    static constexpr int ClientWidth = windowgeometry::ClientWidth;
+    static constexpr int ClientHeight = windowgeometry::ClientHeight;
     /** Outer width the layout rule works from: client width plus the fixed border. */
-    static constexpr int BorderWidth = 7;
+    static constexpr int BorderWidth = windowgeometry::BorderWidth;
 
     /**
      * Designed question of "EXIT", ending in a full-width question mark where
@@ -165,96 +164,28 @@ public:
      */
     void offerRecovery();
 
-    // ---- Top bar -------------------------------------------------------
-    QPushButton* BtCOM1 = nullptr; ///< port panels, stacked on one spot
-    QPushButton* BtCOM2 = nullptr;
-    QPushButton* BtCOM3 = nullptr;
-    QPushButton* BtCOM4 = nullptr;
-    QToolButton* COMCon = nullptr; ///< "COM Connect"
-    QToolButton* USBCon = nullptr; ///< "USB Connect"
-    QCheckBox* checksystem = nullptr; ///< decimal mark: "." checked, "," unchecked
-    QPushButton* BitBtn1 = nullptr; ///< "EXIT"
-
-    // ---- Display and extremes ---------------------------------------------
-    QWidget* Panel1 = nullptr; ///< virtual LCD of the meter
-    QFrame* Panel3 = nullptr;
-    QLabel* Label12 = nullptr; ///< "MAX: "
-    QLabel* MaxText = nullptr;
-    QLabel* MaxTextU = nullptr;
-    QLabel* Label11 = nullptr; ///< "MIN: "
-    QLabel* MinText = nullptr;
-    QLabel* MinTextU = nullptr;
-
-    // ---- Log options, file buttons and records grid -------------------------
-    QCheckBox* RepeatSet = nullptr;
-    CaptionGapCheckBox* RecordSI = nullptr;
-    QLineEdit* RecordSITime = nullptr;
-    QToolButton* RecordNew = nullptr;
-    QToolButton* OpenDataFiles = nullptr;
-    QToolButton* saveas = nullptr;
-    QToolButton* BtPrint = nullptr;
-    RecordsGridView* DBGrid1 = nullptr;
-    RecordsTable* T20VDB = nullptr; ///< the records table, owned by the window
-
-    // ---- Limits panel --------------------------------------------------------
-    QFrame* Panel4 = nullptr;
-    QLabel* T1_HI = nullptr;
-    QLineEdit* T1HI = nullptr;
-    QLabel* T1_Value = nullptr;
-    QLineEdit* T1VALUE = nullptr;
-    QLabel* T1_LO = nullptr;
-    QLineEdit* T1LO = nullptr;
-    ShapeCircle* Shape1 = nullptr;
-    QLabel* judge = nullptr;
-    QLabel* CONok = nullptr; ///< link icon: frames arriving
-    QLabel* CONokN = nullptr; ///< link icon: no frames
-
-    // ---- Trend chart -----------------------------------------------------------
-    TrendChartWidget* Chtshow = nullptr; ///< with its tool row and the alarm limit boxes
-
-    // ---- Controls outside the visible area ---------------------------------------
-    QPushButton* BTCon = nullptr; ///< "Connect": runs START
-    QPushButton* BtDiscon = nullptr; ///< "Disconnect": runs STOP
-    QPushButton* BtExit = nullptr; ///< exit without question
-    QFrame* KD = nullptr; ///< gauge panel, behind the limits panel
-    QLabel* KD1 = nullptr;
-    QLabel* KD2 = nullptr;
-    QLabel* KdFd = nullptr;
-    QLabel* KdSx = nullptr;
-    QLabel* oltext = nullptr; ///< "OL !!", shown by the over-range alarm
-    QToolButton* ReadBtn = nullptr; ///< USB segment-frame reading; in the connect group
-
-    // ---- Main menu -----------------------------------------------------------------
-    QMenu* ComSetup1 = nullptr;
-    QAction* COM11 = nullptr;
-    QAction* COM21 = nullptr;
-    QAction* COM31 = nullptr;
-    QAction* COM41 = nullptr;
-    QMenu* Connect1 = nullptr;
-    QAction* START1 = nullptr;
-    QAction* STOP1 = nullptr;
-    QMenu* Graphic1 = nullptr;
-    QAction* First1 = nullptr;
-    QAction* Previous1 = nullptr;
-    QAction* Next1 = nullptr;
-    QAction* Last1 = nullptr;
-    QAction* New2 = nullptr; ///< Graphic "New"
-    QAction* Save2 = nullptr; ///< Graphic "Save"
-    QAction* Fill1 = nullptr;
-    QAction* TrendWindow1 = nullptr; ///< Graphic "Trend window…"
-    QToolButton* TbTrend = nullptr; ///< beside Enlarge: opens the trend window
-    QMenu* Record1 = nullptr;
-    QAction* New1 = nullptr; ///< Record "New"
-    QAction* Save1 = nullptr; ///< Record "Save"
-    QAction* N10001 = nullptr;
-    QAction* N50001 = nullptr;
-    QAction* N100001 = nullptr;
-    QAction* N500001 = nullptr;
-    QAction* N1000001 = nullptr;
-    QAction* limitess = nullptr;
-    QAction* Exit1 = nullptr;
-    QAction* OpenShortcut = nullptr; ///< Ctrl+O: Open, as the button OpenDataFiles
-    QAction* PrintShortcut = nullptr; ///< Ctrl+P: the print preview, as the button BtPrint
+    // ---- The window's parts: each builds and holds its controls ------------------
+    /** Port panels, link toggles, decimal mark, exits, link icons; "ComSetup", "Connect", "Exit". */
+    ConnectionArea& connection() { return connection_; }
+    const ConnectionArea& connection() const { return connection_; }
+    /** The USB cable's controls, out of sight. */
+    UsbArea& usb() { return usb_; }
+    const UsbArea& usb() const { return usb_; }
+    /** The virtual LCD, the extremes and the gauge panel with "OL !!". */
+    DisplayArea& display() { return display_; }
+    const DisplayArea& display() const { return display_; }
+    /** The limits panel: limit editors, measured value and verdict. */
+    LimitsArea& limits() { return limits_; }
+    const LimitsArea& limits() const { return limits_; }
+    /** Log options, "Record New", the records grid and table; "Record". */
+    RecordingArea& recording() { return recording_; }
+    const RecordingArea& recording() const { return recording_; }
+    /** Open, Save and Print of the log row, and the keys for Open and Print. */
+    FilesArea& files() { return files_; }
+    const FilesArea& files() const { return files_; }
+    /** The trend chart, its trend window button; "Graphic". */
+    ChartArea& chart() { return chart_; }
+    const ChartArea& chart() const { return chart_; }
     /** The Help menu after the window's own menus: the manual (F1) and About. */
     HelpMenu* helpMenu() const { return helpMenu_; }
 
@@ -264,7 +195,6 @@ public:
 
     // ---- Subsystem objects --------------------------------------------------------------
     TComPortDriver* COMM2 = nullptr; ///< serial driver, the session's
-    RecordsTableModel* Data1 = nullptr; ///< the grid's view of T20VDB
 
     // ---- Handlers: start-up (tfcomm_startup.cpp) ----------------------------------------
     void FormCreate();
@@ -304,7 +234,6 @@ public:
     bool readingShownFaded() const;
 
     // ---- The simulated meter (tfcomm_simulated.cpp) ------------------------------------------
-    QAction* SimMeter1 = nullptr; ///< "Simulated meter", last of the ComSetup port list
     /** Chooses the simulated meter as the port; START runs the simulator and reads it. */
     void chooseSimulatedMeter();
     bool simulatedMeterChosen() const { return simulatedChosen_; }
@@ -314,7 +243,6 @@ public:
     void startDemo();
 
     // ---- Settings kept between runs (tfcomm_settings.cpp) ----------------------------------------
-    QAction* ResetSettings1 = nullptr; ///< ComSetup "Reset Settings…"
     WindowSettings& windowSettings() { return *settings_; }
     /** Tells trouble with the settings file, once, without waiting. */
     WindowNotice& settingsNotice() { return *settingsNotice_; }
@@ -335,7 +263,6 @@ public:
     void ResetSettings1Click();
 
     // ---- Publishing readings to an MQTT broker (tfcomm_publishing.cpp) ---------------------------
-    QAction* Publishing1 = nullptr; ///< ComSetup "Publishing…"
     /** Opens the publishing dialog without waiting for it; OK applies it and publishing starts anew. */
     void Publishing1Click();
     WindowPublishing& publishing() { return *publishing_; }
@@ -350,12 +277,6 @@ signals:
 
 public:
     // ---- USB cable link (tfcomm_usb.cpp) --------------------------------------------------------
-    QPushButton* SetFeature = nullptr; ///< sends the cable's feature report; out of sight
-    QListWidget* DevListBox = nullptr; ///< one line per HID device; out of sight
-    QListWidget* HistoryListBox = nullptr; ///< device events and reports; out of sight
-    QToolButton* ClearBtn = nullptr; ///< "Clear": empties the history
-    QToolButton* InfoBtn = nullptr; ///< "Info": identity of the selected device
-    QLabel* USBtxt = nullptr; ///< invisible: frame text of the last USB frame
     void USBConClick();
     void SetFeatureClick();
     void ReadBtnClick();
@@ -424,16 +345,8 @@ private:
     void addControlTips();
     void buildTrendControls();
     void showFileOutcome(const FileOutcome& outcome);
-    void buildTopBar(QWidget* client);
-    void buildDisplayArea(QWidget* client);
-    void buildLogArea(QWidget* client);
-    void buildLimitsPanel(QWidget* client);
     void buildHiddenControls(QWidget* client);
     void buildMenus();
-    /** Places and letters the MAX and MIN captions so the widest value and unit fit. */
-    void layOutExtremes();
-    /** Places the log options from the left of the row up to @p right. */
-    void layOutLogOptions(int top, int right);
     void connectConnectionControl();
     void choosePort(int port);
     QPushButton* visiblePortPanel() const;
@@ -459,7 +372,6 @@ private:
     void applyPublishing(const PublishingChoice& choice);
     void setReviewButtonsEnabled(bool enabled);
     void buildUsbLink(QWidget* client, std::unique_ptr<HidPlatform> platform);
-    void buildRecording(QWidget* client);
     void connectRecording();
     void chooseRecordLimit(QAction* item);
     void connectDecoding();
@@ -503,6 +415,15 @@ private:
     // ---- Subsystem objects ---------------------------------------------------------------------
     std::unique_ptr<RecordsTableSink> recordSink_; ///< outlives the session, whose log writes into it
     std::unique_ptr<MeterSession> session_;
+
+    // ---- The window's parts ----------------------------------------------------------------------
+    ConnectionArea connection_;
+    UsbArea usb_;
+    DisplayArea display_;
+    LimitsArea limits_;
+    RecordingArea recording_;
+    FilesArea files_;
+    ChartArea chart_;
 
     // ---- Window state ----------------------------------------------------------------------------
     ExclusiveToggleGroup* connectGroup_ = nullptr;

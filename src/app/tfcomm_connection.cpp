@@ -23,32 +23,32 @@
 void TFCOMM::connectConnectionControl()
 {
     connectGroup_ = new ExclusiveToggleGroup(this);
-    connectGroup_->addButton(COMCon);
-    connectGroup_->addButton(USBCon);
-    connectGroup_->addButton(ReadBtn);
+    connectGroup_->addButton(connection_.COMCon);
+    connectGroup_->addButton(connection_.USBCon);
+    connectGroup_->addButton(usb_.ReadBtn);
 
-    connect(COM11, &QAction::triggered, this, &TFCOMM::COM11Click);
-    connect(COM21, &QAction::triggered, this, &TFCOMM::COM21Click);
-    connect(COM31, &QAction::triggered, this, &TFCOMM::COM31Click);
-    connect(COM41, &QAction::triggered, this, &TFCOMM::COM41Click);
+    connect(connection_.COM11, &QAction::triggered, this, &TFCOMM::COM11Click);
+    connect(connection_.COM21, &QAction::triggered, this, &TFCOMM::COM21Click);
+    connect(connection_.COM31, &QAction::triggered, this, &TFCOMM::COM31Click);
+    connect(connection_.COM41, &QAction::triggered, this, &TFCOMM::COM41Click);
     // Each visible panel chooses the next port.
-    connect(BtCOM1, &QPushButton::clicked, this, &TFCOMM::COM21Click);
-    connect(BtCOM2, &QPushButton::clicked, this, &TFCOMM::COM31Click);
-    connect(BtCOM3, &QPushButton::clicked, this, &TFCOMM::COM41Click);
-    connect(BtCOM4, &QPushButton::clicked, this, &TFCOMM::COM11Click);
+    connect(connection_.BtCOM1, &QPushButton::clicked, this, &TFCOMM::COM21Click);
+    connect(connection_.BtCOM2, &QPushButton::clicked, this, &TFCOMM::COM31Click);
+    connect(connection_.BtCOM3, &QPushButton::clicked, this, &TFCOMM::COM41Click);
+    connect(connection_.BtCOM4, &QPushButton::clicked, this, &TFCOMM::COM11Click);
 
-    connect(START1, &QAction::triggered, this, &TFCOMM::BTCon1Click);
-    connect(BTCon, &QPushButton::clicked, this, &TFCOMM::BTCon1Click);
-    connect(STOP1, &QAction::triggered, this, &TFCOMM::BtDiscon1Click);
-    connect(BtDiscon, &QPushButton::clicked, this, &TFCOMM::BtDiscon1Click);
-    connect(COMCon, &QToolButton::clicked, this, &TFCOMM::COMConClick);
+    connect(connection_.START1, &QAction::triggered, this, &TFCOMM::BTCon1Click);
+    connect(connection_.BTCon, &QPushButton::clicked, this, &TFCOMM::BTCon1Click);
+    connect(connection_.STOP1, &QAction::triggered, this, &TFCOMM::BtDiscon1Click);
+    connect(connection_.BtDiscon, &QPushButton::clicked, this, &TFCOMM::BtDiscon1Click);
+    connect(connection_.COMCon, &QToolButton::clicked, this, &TFCOMM::COMConClick);
 
     // A loss is shown without a modal box: logging may run unattended.
     linkNotice_ = new WindowNotice(this, QMessageBox::Warning, this);
     usbNotice_ = new WindowNotice(this, QMessageBox::Warning, this);
     readersNotice_ = new WindowNotice(this, QMessageBox::Warning, this);
     silenceNotice_ = new WindowNotice(this, QMessageBox::Warning, this);
-    linkView_ = new LinkHealthView({ Panel1, T1VALUE, Shape1, judge }, this);
+    linkView_ = new LinkHealthView({ display_.Panel1, limits_.T1VALUE, limits_.Shape1, limits_.judge }, this);
     MeterSession& session = *session_;
     connect(&session, &MeterSession::linkLost, this,
         [this](MeterSession::Transport transport, const QDateTime& when) {
@@ -65,8 +65,8 @@ void TFCOMM::connectConnectionControl()
                 usbCableRestored(when);
         });
     connect(&session, &MeterSession::linkIdle, this, [this] {
-        CONok->hide();
-        CONokN->show();
+        connection_.CONok->hide();
+        connection_.CONokN->show();
     });
     // The device is back but cannot be opened yet, or another device took its place.
     connect(&session, &MeterSession::serialReopenFailed, this,
@@ -89,8 +89,8 @@ void TFCOMM::connectConnectionControl()
         linkView_->setLinkStopped(false);
         silenceNotice_->clear();
     });
-    connect(ComSetup1, &QMenu::aboutToShow, this, &TFCOMM::refreshDetectedPorts);
-    for (QToolButton* link : { COMCon, USBCon, ReadBtn })
+    connect(connection_.ComSetup1, &QMenu::aboutToShow, this, &TFCOMM::refreshDetectedPorts);
+    for (QToolButton* link : { connection_.COMCon, connection_.USBCon, usb_.ReadBtn })
         connect(link, &QToolButton::toggled, this, &TFCOMM::showWhetherStopped);
     showPortHint();
     showWhetherStopped();
@@ -99,7 +99,7 @@ void TFCOMM::connectConnectionControl()
 void TFCOMM::showWhetherStopped()
 {
     const bool serial = session_->serialLink().state() != SerialLinkSupervisor::State::Stopped;
-    const bool usb = USBCon->isChecked() || ReadBtn->isChecked()
+    const bool usb = connection_.USBCon->isChecked() || usb_.ReadBtn->isChecked()
         || (session_->usbLink() && session_->usbLink()->WaitingForCable());
     linkView_->setLinkStopped(!serial && !usb);
 }
@@ -116,7 +116,7 @@ bool TFCOMM::readingShownFaded() const
 
 QPushButton* TFCOMM::visiblePortPanel() const
 {
-    QPushButton* const panels[] = { BtCOM1, BtCOM2, BtCOM3, BtCOM4 };
+    const QList<QPushButton*> panels = connection_.portPanels();
     return panels[comPort_ - 1];
 }
 
@@ -124,7 +124,7 @@ void TFCOMM::showPortHint()
 {
     // Every panel carries the path, so the hint is right whichever one shows.
     const QString hint = simulatedChosen_ ? simulatedMeterHint() : COMM2->devicePath();
-    for (QPushButton* p : { BtCOM1, BtCOM2, BtCOM3, BtCOM4 }) {
+    for (QPushButton* p : connection_.portPanels()) {
         if (LinkHealthView::showsAbsent(p))
             LinkHealthView::markWorking(p, hint);
         else if (!LinkHealthView::showsLost(p))
@@ -134,8 +134,8 @@ void TFCOMM::showPortHint()
 
 void TFCOMM::choosePort(int port)
 {
-    QAction* items[] = { COM11, COM21, COM31, COM41 };
-    QPushButton* panels[] = { BtCOM1, BtCOM2, BtCOM3, BtCOM4 };
+    const QList<QAction*> items = connection_.portItems();
+    const QList<QPushButton*> panels = connection_.portPanels();
     for (int i = 0; i < 4; ++i) {
         items[i]->setChecked(i + 1 == port);
         panels[i]->setVisible(i + 1 == port);
@@ -170,16 +170,16 @@ void TFCOMM::COM41Click()
 
 void TFCOMM::BTCon1Click()
 {
-    ComSetup1->setEnabled(false);
-    START1->setChecked(true);
-    START1->setEnabled(false);
-    STOP1->setEnabled(true);
-    STOP1->setChecked(false);
+    connection_.ComSetup1->setEnabled(false);
+    connection_.START1->setChecked(true);
+    connection_.START1->setEnabled(false);
+    connection_.STOP1->setEnabled(true);
+    connection_.STOP1->setChecked(false);
     const bool simulatorReady = startSimulatorIfChosen();
     const bool opened = simulatorReady && session_->startSerial();
-    BTCon->hide();
-    BtDiscon->show();
-    for (QPushButton* p : { BtCOM1, BtCOM2, BtCOM3, BtCOM4 })
+    connection_.BTCon->hide();
+    connection_.BtDiscon->show();
+    for (QPushButton* p : connection_.portPanels())
         p->setEnabled(false);
     if (opened) {
         // Until the first frame the panel shows no reading of this link.
@@ -191,8 +191,8 @@ void TFCOMM::BTCon1Click()
     // A port that cannot be opened must not look connected: back to the
     // stopped state, then say why. A box is fine here: it answers the click.
     BtDiscon1Click();
-    if (COMCon->isChecked()) {
-        COMCon->setChecked(false);
+    if (connection_.COMCon->isChecked()) {
+        connection_.COMCon->setChecked(false);
         setReviewButtonsEnabled(true);
     }
     showMessage(QMessageBox::Warning,
@@ -201,16 +201,16 @@ void TFCOMM::BTCon1Click()
 
 void TFCOMM::BtDiscon1Click()
 {
-    ComSetup1->setEnabled(true);
-    START1->setChecked(false);
-    START1->setEnabled(true);
-    STOP1->setEnabled(false);
-    STOP1->setChecked(true);
+    connection_.ComSetup1->setEnabled(true);
+    connection_.START1->setChecked(false);
+    connection_.START1->setEnabled(true);
+    connection_.STOP1->setEnabled(false);
+    connection_.STOP1->setChecked(true);
     session_->stopSerial();
     stopSimulator();
-    BTCon->show();
-    BtDiscon->hide();
-    for (QPushButton* p : { BtCOM1, BtCOM2, BtCOM3, BtCOM4 })
+    connection_.BTCon->show();
+    connection_.BtDiscon->hide();
+    for (QPushButton* p : connection_.portPanels())
         p->setEnabled(true);
     clearSerialLoss();
 }
@@ -218,12 +218,12 @@ void TFCOMM::BtDiscon1Click()
 void TFCOMM::serialLinkLost(const QDateTime& when)
 {
     const QString path = session_->serialLink().devicePath();
-    for (QPushButton* p : { BtCOM1, BtCOM2, BtCOM3, BtCOM4 })
+    for (QPushButton* p : connection_.portPanels())
         LinkHealthView::markLost(p, LinkHealthView::lostHint(path, when));
     linkView_->setReadingStale(true);
     silenceNotice_->clear(); // the loss says more
-    CONok->hide();
-    CONokN->show();
+    connection_.CONok->hide();
+    connection_.CONokN->show();
     linkNotice_->show(
         QStringLiteral("The serial link to %1 was lost at %2.\nIt is taken up again by itself, and "
                        "logging goes on, when the device comes back.")
@@ -234,7 +234,7 @@ void TFCOMM::serialLinkReopened(const QDateTime& when)
 {
     const QString hint = LinkHealthView::backHint(
         session_->serialLink().devicePath(), session_->serialLink().lostAt(), when);
-    for (QPushButton* p : { BtCOM1, BtCOM2, BtCOM3, BtCOM4 })
+    for (QPushButton* p : connection_.portPanels())
         LinkHealthView::markWorking(p, hint);
     linkNotice_->clear();
     // The reading stays faded until the first new frame is decoded.
@@ -242,7 +242,7 @@ void TFCOMM::serialLinkReopened(const QDateTime& when)
 
 void TFCOMM::clearSerialLoss()
 {
-    for (QPushButton* p : { BtCOM1, BtCOM2, BtCOM3, BtCOM4 })
+    for (QPushButton* p : connection_.portPanels())
         LinkHealthView::markWorking(p, COMM2->devicePath());
     showPortHint();
     linkNotice_->clear();
@@ -257,7 +257,8 @@ void TFCOMM::clearSerialLoss()
 
 void TFCOMM::setReviewButtonsEnabled(bool enabled)
 {
-    for (QToolButton* b : { RecordNew, OpenDataFiles, saveas, BtPrint, Chtshow->BtNew, Chtshow->BtSave })
+    for (QToolButton* b : { recording_.RecordNew, files_.OpenDataFiles, files_.saveas, files_.BtPrint,
+             chart_.Chtshow->BtNew, chart_.Chtshow->BtSave })
         b->setEnabled(enabled);
     // Next and Last are the chart's page buttons too: the pager keeps them
     // disabled through every chart update until the link lets go.
@@ -266,7 +267,7 @@ void TFCOMM::setReviewButtonsEnabled(bool enabled)
 
 void TFCOMM::COMConClick()
 {
-    const bool down = COMCon->isChecked();
+    const bool down = connection_.COMCon->isChecked();
     setReviewButtonsEnabled(!down);
     if (down)
         BTCon1Click();

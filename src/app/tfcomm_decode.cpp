@@ -25,7 +25,7 @@ void TFCOMM::connectDecoding()
     // The texts beside the panel change in the panel's pass, so the value
     // text and the LCD never show different readings.
     connect(&p.view(), &EvaluationView::changed, this, &TFCOMM::evaluationViewChanged);
-    connect(&static_cast<LcdPanelWidget*>(Panel1)->pacer(), &RepaintPacer::pass, this, [this] {
+    connect(&static_cast<LcdPanelWidget*>(display_.Panel1)->pacer(), &RepaintPacer::pass, this, [this] {
         if (!evaluationTextsChanged_)
             return;
         evaluationTextsChanged_ = false;
@@ -35,8 +35,8 @@ void TFCOMM::connectDecoding()
     // shown without waiting; the link goes on with the next frame.
     connect(&session, &MeterSession::readingError, this, &TFCOMM::showReadingError);
 
-    T1HI->setValidator(new LimitTextValidator(T1HI));
-    T1LO->setValidator(new LimitTextValidator(T1LO));
+    limits_.T1HI->setValidator(new LimitTextValidator(limits_.T1HI));
+    limits_.T1LO->setValidator(new LimitTextValidator(limits_.T1LO));
     bindEvaluatorHooks();
     bindReadingSettings();
 }
@@ -57,16 +57,16 @@ void TFCOMM::bindReadingSettings()
     // The decimal mark, the limits and the alarm switches go to the session
     // as they are now and whenever they change.
     MeterSession& s = *session_;
-    s.setDecimalPointIsDot(checksystem->isChecked());
-    s.setHighLimitText(T1HI->text());
-    s.setLowLimitText(T1LO->text());
-    s.setHighAlarm(Chtshow->SetMaxB->isChecked());
-    s.setLowAlarm(Chtshow->SetMinB->isChecked());
-    connect(checksystem, &QCheckBox::toggled, &s, &MeterSession::setDecimalPointIsDot);
-    connect(T1HI, &QLineEdit::textChanged, &s, &MeterSession::setHighLimitText);
-    connect(T1LO, &QLineEdit::textChanged, &s, &MeterSession::setLowLimitText);
-    connect(Chtshow->SetMaxB, &QCheckBox::toggled, &s, &MeterSession::setHighAlarm);
-    connect(Chtshow->SetMinB, &QCheckBox::toggled, &s, &MeterSession::setLowAlarm);
+    s.setDecimalPointIsDot(connection_.checksystem->isChecked());
+    s.setHighLimitText(limits_.T1HI->text());
+    s.setLowLimitText(limits_.T1LO->text());
+    s.setHighAlarm(chart_.Chtshow->SetMaxB->isChecked());
+    s.setLowAlarm(chart_.Chtshow->SetMinB->isChecked());
+    connect(connection_.checksystem, &QCheckBox::toggled, &s, &MeterSession::setDecimalPointIsDot);
+    connect(limits_.T1HI, &QLineEdit::textChanged, &s, &MeterSession::setHighLimitText);
+    connect(limits_.T1LO, &QLineEdit::textChanged, &s, &MeterSession::setLowLimitText);
+    connect(chart_.Chtshow->SetMaxB, &QCheckBox::toggled, &s, &MeterSession::setHighAlarm);
+    connect(chart_.Chtshow->SetMinB, &QCheckBox::toggled, &s, &MeterSession::setLowAlarm);
 }
 
 void TFCOMM::LcdDisplay40V()
@@ -81,8 +81,8 @@ void TFCOMM::LcdDisplay20V()
 
 void TFCOMM::showLinkActive()
 {
-    CONok->show();
-    CONokN->hide();
+    connection_.CONok->show();
+    connection_.CONokN->hide();
 }
 
 void TFCOMM::setChartAxisRange(double max, double min)
@@ -95,21 +95,21 @@ void TFCOMM::setChartAxisRange(double max, double min)
 void TFCOMM::evaluationViewChanged()
 {
     evaluationTextsChanged_ = true;
-    static_cast<LcdPanelWidget*>(Panel1)->pacer().request();
+    static_cast<LcdPanelWidget*>(display_.Panel1)->pacer().request();
 }
 
 void TFCOMM::showEvaluationView()
 {
     const EvaluationView& v = session_->pipeline().view();
-    MaxText->setText(v.MaxText());
-    MinText->setText(v.MinText());
-    MaxTextU->setText(UnitGlyphs::toDisplay(v.MaxTextU()));
-    MinTextU->setText(UnitGlyphs::toDisplay(v.MinTextU()));
+    display_.MaxText->setText(v.MaxText());
+    display_.MinText->setText(v.MinText());
+    display_.MaxTextU->setText(UnitGlyphs::toDisplay(v.MaxTextU()));
+    display_.MinTextU->setText(UnitGlyphs::toDisplay(v.MinTextU()));
     // A line edit lays its text out again even when it is the same.
-    if (T1VALUE->text() != v.T1VALUE())
-        T1VALUE->setText(v.T1VALUE());
-    judge->setText(v.judgeText());
-    oltext->setVisible(v.oltextShown());
+    if (limits_.T1VALUE->text() != v.T1VALUE())
+        limits_.T1VALUE->setText(v.T1VALUE());
+    limits_.judge->setText(v.judgeText());
+    display_.oltext->setVisible(v.oltextShown());
     const QColor colour = VerdictColours::of(v.verdict());
     if (colour.isValid())
         showVerdictColour(colour);

@@ -46,7 +46,7 @@ QString TFCOMM::exitQuestion(qint64 unsaved)
 
 int TFCOMM::unsavedRecordCount() const
 {
-    return int(T20VDB->unsavedRowCount());
+    return int(recording_.T20VDB->unsavedRowCount());
 }
 
 QMessageBox::StandardButton TFCOMM::askToDropUnsaved(
@@ -54,10 +54,10 @@ QMessageBox::StandardButton TFCOMM::askToDropUnsaved(
 {
     DropQuestion question;
     question.icon = icon;
-    question.text = [this, textFor] { return textFor(T20VDB->unsavedRowCount()); };
+    question.text = [this, textFor] { return textFor(recording_.T20VDB->unsavedRowCount()); };
     question.watch = [this](std::function<void()> changed) {
-        return connect(
-            T20VDB, &RecordsTable::rowsAppended, this, [changed = std::move(changed)] { changed(); });
+        return connect(recording_.T20VDB, &RecordsTable::rowsAppended, this,
+            [changed = std::move(changed)] { changed(); });
     };
     return asker_->askToDrop(this, question);
 }
@@ -69,7 +69,7 @@ void TFCOMM::closeRecordsAndTerminate()
     // rows at the next start.
     if (unsavedRecordCount() > 0)
         session_->recordsJournal().dropped();
-    T20VDB->close();
+    recording_.T20VDB->close();
     publishing_->stop(); // says "offline" and leaves the cursor to the journal before it closes
     session_->journal().close();
     terminate_();

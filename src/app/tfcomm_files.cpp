@@ -40,10 +40,10 @@ QMessageBox::Icon boxIcon(FileOutcome::Icon icon)
 
 void TFCOMM::connectRecordFiles()
 {
-    connect(saveas, &QToolButton::clicked, this, &TFCOMM::saveasClick);
-    connect(Save1, &QAction::triggered, this, &TFCOMM::saveasClick);
-    connect(OpenDataFiles, &QToolButton::clicked, this, &TFCOMM::SpeedButton2Click);
-    connect(BtPrint, &QToolButton::clicked, this, &TFCOMM::BtPrintClick);
+    connect(files_.saveas, &QToolButton::clicked, this, &TFCOMM::saveasClick);
+    connect(recording_.Save1, &QAction::triggered, this, &TFCOMM::saveasClick);
+    connect(files_.OpenDataFiles, &QToolButton::clicked, this, &TFCOMM::SpeedButton2Click);
+    connect(files_.BtPrint, &QToolButton::clicked, this, &TFCOMM::BtPrintClick);
 }
 
 void TFCOMM::setRecordFileDialogs(std::unique_ptr<RecordFileDialogs> dialogs)
@@ -67,24 +67,24 @@ void TFCOMM::saveasClick()
     const QString fileName = fileDialogs_->saveFileName(this);
     if (fileName.isEmpty())
         return;
-    if (!T20VDB->isOpen()) {
-        showFileOutcome(RecordFiles::save(*T20VDB, fileName)); // says the table is closed
+    if (!recording_.T20VDB->isOpen()) {
+        showFileOutcome(RecordFiles::save(*recording_.T20VDB, fileName)); // says the table is closed
         return;
     }
     // The save walks the rows as they are now, on a worker thread; readings
     // logged meanwhile are kept and stay unsaved.
     FileOutcome outcome;
     try {
-        const RecordsSnapshot rows = T20VDB->snapshot();
+        const RecordsSnapshot rows = recording_.T20VDB->snapshot();
         JobProgress progress;
         jobRunner_->run(this, QStringLiteral("Saving %1...").arg(QFileInfo(fileName).fileName()), progress,
             [&] { outcome = RecordFiles::saveRows(rows, fileName, &progress); });
         if (outcome.ok) {
-            T20VDB->markSaved(rows);
+            recording_.T20VDB->markSaved(rows);
             // The journal settles a table's log as a whole. Rows logged while
             // the save ran are not in the file, so the log then stays open:
             // after a crash its rows are offered back rather than lost.
-            if (T20VDB->unsavedRowCount() == 0)
+            if (recording_.T20VDB->unsavedRowCount() == 0)
                 session_->recordsJournal().saved();
         }
     } catch (const std::bad_alloc&) {
@@ -95,8 +95,9 @@ void TFCOMM::saveasClick()
             FileOutcome::Icon::Critical };
     }
     // Writing the text walks the table to its end, so the grid shows the last row.
-    if (outcome.ok && RecordFiles::formatFor(fileName) == RecordFiles::Format::Text && T20VDB->rowCount() > 0)
-        DBGrid1->showTableRow(int(T20VDB->rowCount() - 1));
+    if (outcome.ok && RecordFiles::formatFor(fileName) == RecordFiles::Format::Text
+        && recording_.T20VDB->rowCount() > 0)
+        recording_.DBGrid1->showTableRow(int(recording_.T20VDB->rowCount() - 1));
     showFileOutcome(outcome);
 }
 
@@ -120,7 +121,7 @@ void TFCOMM::SpeedButton2Click()
         try {
             jobRunner_->run(
                 this, QStringLiteral("Opening %1...").arg(QFileInfo(fileName).fileName()), progress, [&] {
-                    check = RecordFiles::readForOpen(*T20VDB, fileName, &progress);
+                    check = RecordFiles::readForOpen(*recording_.T20VDB, fileName, &progress);
                     if (check.table)
                         largestNumber = check.table->largestNumber();
                 });
@@ -133,10 +134,10 @@ void TFCOMM::SpeedButton2Click()
         }
         // Opening drops the rows that were logged but never saved: ask first,
         // as the exits do, and drop at the answer what the question counted.
-        if (T20VDB->isOpen() && T20VDB->unsavedRowCount() > 0
+        if (recording_.T20VDB->isOpen() && recording_.T20VDB->unsavedRowCount() > 0
             && askToDropUnsaved(QMessageBox::Question, &TFCOMM::openQuestion) != QMessageBox::Yes)
             return;
-        T20VDB->replaceWith(std::move(*check.table));
+        recording_.T20VDB->replaceWith(std::move(*check.table));
         // Rows logged into the opened table number on after its own.
         session_->pipeline().log().continueNumberingAfter(largestNumber);
     } catch (const std::bad_alloc&) {
@@ -146,7 +147,7 @@ void TFCOMM::SpeedButton2Click()
         return;
     }
     session_->recordsJournal().dropped();
-    session_->recordsJournal().beginTable(T20VDB->path(), T20VDB->rowCount());
+    session_->recordsJournal().beginTable(recording_.T20VDB->path(), recording_.T20VDB->rowCount());
 }
 
 void TFCOMM::BtPrintClick()
@@ -155,8 +156,9 @@ void TFCOMM::BtPrintClick()
     try {
         std::optional<ReportPainter> report;
         try {
-            report.emplace(T20VDB->snapshot());
-            report->setStatistics(StatisticsText::lines(TableReadings::statisticsOf(T20VDB->snapshot())));
+            report.emplace(recording_.T20VDB->snapshot());
+            report->setStatistics(
+                StatisticsText::lines(TableReadings::statisticsOf(recording_.T20VDB->snapshot())));
         } catch (const TableStoreError& e) {
             showMessage(QMessageBox::Critical, e.message());
             return;

@@ -41,7 +41,7 @@ void TFCOMM::startJournal()
         journalNotice_->show(journalWarningText(session_->journal().path(), session_->journal().problem()));
     else if (opened.outcome == Journal::OpenResult::Outcome::Replaced)
         journalStartMessage_ = opened.message;
-    session_->recordsJournal().beginTable(T20VDB->path(), T20VDB->rowCount());
+    session_->recordsJournal().beginTable(recording_.T20VDB->path(), recording_.T20VDB->rowCount());
     // Asked once the window is up and its event loop runs.
     QTimer::singleShot(0, this, &TFCOMM::offerRecovery);
 }
@@ -56,7 +56,7 @@ void TFCOMM::offerRecovery()
     if (!journalStartMessage_.isEmpty())
         showMessage(QMessageBox::Warning, std::exchange(journalStartMessage_, QString()));
     // Without a table the rows would have nowhere to go: they are offered at the next start.
-    if (!T20VDB->isOpen())
+    if (!recording_.T20VDB->isOpen())
         return;
     const std::optional<RecordsJournal::Offer> offer = session_->recordsJournal().offer();
     if (!offer)

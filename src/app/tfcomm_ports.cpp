@@ -21,7 +21,7 @@ void TFCOMM::refreshDetectedPorts()
     detectedPortItems_.clear();
     // The detected devices come between COM4 and "Simulated meter".
     if (!detectedSeparator_)
-        detectedSeparator_ = ComSetup1->insertSeparator(SimMeter1);
+        detectedSeparator_ = connection_.ComSetup1->insertSeparator(connection_.SimMeter1);
 
     std::vector<SerialPortEntry> ports = portListing_ ? portListing_() : SerialPortListing().ports();
     const QString chosen = COMM2->chosenDevice();
@@ -35,11 +35,11 @@ void TFCOMM::refreshDetectedPorts()
     }
 
     for (const SerialPortEntry& entry : ports) {
-        auto* item = new QAction(entry.menuText(), ComSetup1);
-        ComSetup1->insertAction(SimMeter1, item);
+        auto* item = new QAction(entry.menuText(), connection_.ComSetup1);
+        connection_.ComSetup1->insertAction(connection_.SimMeter1, item);
         item->setObjectName(QStringLiteral("DetectedPort%1").arg(detectedPortItems_.size()));
         item->setCheckable(true);
-        if (QActionGroup* ports = COM11->actionGroup())
+        if (QActionGroup* ports = connection_.COM11->actionGroup())
             ports->addAction(item); // one port is chosen: drawn as radio items with COM1 to COM4
         item->setChecked(!chosen.isEmpty() && entry.devicePath() == chosen);
         item->setToolTip(entry.devicePath());
@@ -47,22 +47,22 @@ void TFCOMM::refreshDetectedPorts()
         detectedPortItems_ << item;
     }
     if (detectedPortItems_.isEmpty()) {
-        auto* none = new QAction(QStringLiteral("No serial devices found"), ComSetup1);
-        ComSetup1->insertAction(SimMeter1, none);
+        auto* none = new QAction(QStringLiteral("No serial devices found"), connection_.ComSetup1);
+        connection_.ComSetup1->insertAction(connection_.SimMeter1, none);
         none->setObjectName(QStringLiteral("DetectedPortNone"));
         none->setEnabled(false);
         detectedPortItems_ << none;
     }
-    ComSetup1->setToolTipsVisible(true);
+    connection_.ComSetup1->setToolTipsVisible(true);
 }
 
 void TFCOMM::chooseDetectedPort(const SerialPortEntry& entry)
 {
     // Like the COMn items, choosing is for a stopped link only.
-    if (COMM2->IsOpen() || !ComSetup1->isEnabled())
+    if (COMM2->IsOpen() || !connection_.ComSetup1->isEnabled())
         return;
     COMM2->setChosenDevice(entry.devicePath());
-    for (QAction* item : { COM11, COM21, COM31, COM41 })
+    for (QAction* item : connection_.portItems())
         item->setChecked(false);
     for (QAction* item : std::as_const(detectedPortItems_))
         item->setChecked(item->toolTip() == entry.devicePath());

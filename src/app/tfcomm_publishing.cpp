@@ -28,13 +28,11 @@ void TFCOMM::buildPublishing()
         [this](const QString& text) { publishingNotice_->show(text); });
     connect(session_.get(), &MeterSession::rowLogged, publishing_, &WindowPublishing::rowLogged);
     // New and Open begin a new log; looked at once the command is through.
-    connect(T20VDB, &RecordsTable::tableReset, publishing_,
+    connect(recording_.T20VDB, &RecordsTable::tableReset, publishing_,
         [this] { QTimer::singleShot(0, publishing_, &WindowPublishing::followLog); });
     connect(this, &TFCOMM::portChosen, publishing_, &WindowPublishing::portChanged);
 
-    Publishing1 = ComSetup1->addAction(QStringLiteral("Publishing\u2026"));
-    Publishing1->setObjectName(QStringLiteral("Publishing1"));
-    connect(Publishing1, &QAction::triggered, this, &TFCOMM::Publishing1Click);
+    connect(connection_.Publishing1, &QAction::triggered, this, &TFCOMM::Publishing1Click);
 }
 
 QString TFCOMM::brokerPasswordPath() const

@@ -22,26 +22,20 @@
 
 #include <exception>
 
-void TFCOMM::buildRecording(QWidget* client)
-{
-    Chtshow = new TrendChartWidget(session_->pipeline().chart(), client);
-    Chtshow->setGeometry(288, 173, 382, 292);
-}
-
 void TFCOMM::connectRecording()
 {
     MeterSession& session = *session_;
     ReadingLog& log = session.pipeline().log();
-    session.setSampling(RecordSI->isChecked());
-    session.setLogRepeats(RepeatSet->isChecked());
-    session.setIntervalText(RecordSITime->text());
+    session.setSampling(recording_.RecordSI->isChecked());
+    session.setLogRepeats(recording_.RepeatSet->isChecked());
+    session.setIntervalText(recording_.RecordSITime->text());
     // Digits only (the key filter), nine at most so the interval always converts.
-    RecordSITime->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), RecordSITime));
-    connect(RecordSI, &QCheckBox::toggled, &session, &MeterSession::setSampling);
-    connect(RepeatSet, &QCheckBox::toggled, &session, &MeterSession::setLogRepeats);
-    connect(RepeatSet, &QCheckBox::clicked, this, &TFCOMM::btFillClick);
-    connect(RecordSITime, &QLineEdit::textChanged, this, &TFCOMM::RecordSITimeChange);
+    recording_.RecordSITime->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,9}")), recording_.RecordSITime));
+    connect(recording_.RecordSI, &QCheckBox::toggled, &session, &MeterSession::setSampling);
+    connect(recording_.RepeatSet, &QCheckBox::toggled, &session, &MeterSession::setLogRepeats);
+    connect(recording_.RepeatSet, &QCheckBox::clicked, this, &TFCOMM::btFillClick);
+    connect(recording_.RecordSITime, &QLineEdit::textChanged, this, &TFCOMM::RecordSITimeChange);
     connect(&log, &ReadingLog::rowRefused, this, [this](const QString& message, qint64 unlogged) {
         readingNotice_->show(message, ReadingLog::unloggedMessage(unlogged));
     });
@@ -54,28 +48,30 @@ void TFCOMM::connectRecording()
         box->show();
     });
 
-    connect(RecordNew, &QToolButton::clicked, this, &TFCOMM::RecordNewClick);
-    connect(New1, &QAction::triggered, this, &TFCOMM::RecordNewClick);
-    connect(N10001, &QAction::triggered, this, &TFCOMM::N10001Click);
-    connect(N50001, &QAction::triggered, this, &TFCOMM::N50001Click);
-    connect(N100001, &QAction::triggered, this, &TFCOMM::N100001Click);
-    connect(N500001, &QAction::triggered, this, &TFCOMM::N500001Click);
-    connect(N1000001, &QAction::triggered, this, &TFCOMM::N1000001Click);
-    connect(limitess, &QAction::triggered, this, &TFCOMM::limitessClick);
+    connect(recording_.RecordNew, &QToolButton::clicked, this, &TFCOMM::RecordNewClick);
+    connect(recording_.New1, &QAction::triggered, this, &TFCOMM::RecordNewClick);
+    connect(recording_.N10001, &QAction::triggered, this, &TFCOMM::N10001Click);
+    connect(recording_.N50001, &QAction::triggered, this, &TFCOMM::N50001Click);
+    connect(recording_.N100001, &QAction::triggered, this, &TFCOMM::N100001Click);
+    connect(recording_.N500001, &QAction::triggered, this, &TFCOMM::N500001Click);
+    connect(recording_.N1000001, &QAction::triggered, this, &TFCOMM::N1000001Click);
+    connect(recording_.limitess, &QAction::triggered, this, &TFCOMM::limitessClick);
 
-    connect(First1, &QAction::triggered, this, &TFCOMM::BtFirstClick);
-    connect(Previous1, &QAction::triggered, this, &TFCOMM::BTPreviousClick);
-    connect(Next1, &QAction::triggered, this, &TFCOMM::BtNextClick);
-    connect(Last1, &QAction::triggered, this, &TFCOMM::BTlastClick);
-    connect(New2, &QAction::triggered, this, &TFCOMM::BtNewClick);
-    connect(Save2, &QAction::triggered, this, &TFCOMM::BtSaveClick);
-    connect(Chtshow, &TrendChartWidget::saveRequested, this, &TFCOMM::BtSaveClick);
-    connect(Fill1, &QAction::triggered, this, &TFCOMM::FillClick);
-    connect(Chtshow, &TrendChartWidget::fillChanged, Fill1, &QAction::setChecked);
-    connect(Chtshow, &TrendChartWidget::conversionFailed, this,
+    connect(chart_.First1, &QAction::triggered, this, &TFCOMM::BtFirstClick);
+    connect(chart_.Previous1, &QAction::triggered, this, &TFCOMM::BTPreviousClick);
+    connect(chart_.Next1, &QAction::triggered, this, &TFCOMM::BtNextClick);
+    connect(chart_.Last1, &QAction::triggered, this, &TFCOMM::BTlastClick);
+    connect(chart_.New2, &QAction::triggered, this, &TFCOMM::BtNewClick);
+    connect(chart_.Save2, &QAction::triggered, this, &TFCOMM::BtSaveClick);
+    connect(chart_.Chtshow, &TrendChartWidget::saveRequested, this, &TFCOMM::BtSaveClick);
+    connect(chart_.Fill1, &QAction::triggered, this, &TFCOMM::FillClick);
+    connect(chart_.Chtshow, &TrendChartWidget::fillChanged, chart_.Fill1, &QAction::setChecked);
+    connect(chart_.Chtshow, &TrendChartWidget::conversionFailed, this,
         [this](const QString& message) { showMessage(QMessageBox::Critical, message); });
-    connect(Chtshow, &TrendChartWidget::highAlarmLimitChanged, &session, &MeterSession::setHighAlarmLimit);
-    connect(Chtshow, &TrendChartWidget::lowAlarmLimitChanged, &session, &MeterSession::setLowAlarmLimit);
+    connect(
+        chart_.Chtshow, &TrendChartWidget::highAlarmLimitChanged, &session, &MeterSession::setHighAlarmLimit);
+    connect(
+        chart_.Chtshow, &TrendChartWidget::lowAlarmLimitChanged, &session, &MeterSession::setLowAlarmLimit);
 }
 
 QString TFCOMM::recordNewQuestion(qint64 unsaved)
@@ -113,7 +109,7 @@ void TFCOMM::RecordNewClick()
     // The rows go in this handler, at the answer, and they are the ones the
     // question counted at that moment: its count follows the rows logged
     // while it stands.
-    if (T20VDB->unsavedRowCount() > 0
+    if (recording_.T20VDB->unsavedRowCount() > 0
         && askToDropUnsaved(QMessageBox::Question, &TFCOMM::recordNewQuestion) != QMessageBox::Yes)
         return;
     try {
@@ -128,7 +124,7 @@ void TFCOMM::RecordNewClick()
 
 void TFCOMM::chooseRecordLimit(QAction* item)
 {
-    const QList<QAction*> items { N10001, N50001, N100001, N500001, N1000001, limitess };
+    const QList<QAction*> items = recording_.limitItems();
     for (qsizetype i = 0; i < items.size(); ++i) {
         items[i]->setChecked(items[i] == item);
         if (items[i] == item)
@@ -138,38 +134,38 @@ void TFCOMM::chooseRecordLimit(QAction* item)
 
 void TFCOMM::N10001Click()
 {
-    chooseRecordLimit(N10001);
+    chooseRecordLimit(recording_.N10001);
 }
 
 void TFCOMM::N50001Click()
 {
-    chooseRecordLimit(N50001);
+    chooseRecordLimit(recording_.N50001);
 }
 
 void TFCOMM::N100001Click()
 {
-    chooseRecordLimit(N100001);
+    chooseRecordLimit(recording_.N100001);
 }
 
 void TFCOMM::N500001Click()
 {
-    chooseRecordLimit(N500001);
+    chooseRecordLimit(recording_.N500001);
 }
 
 void TFCOMM::N1000001Click()
 {
-    chooseRecordLimit(N1000001);
+    chooseRecordLimit(recording_.N1000001);
 }
 
 void TFCOMM::limitessClick()
 {
-    chooseRecordLimit(limitess);
+    chooseRecordLimit(recording_.limitess);
 }
 
 void TFCOMM::RecordSITimeChange()
 {
     try {
-        session_->changeIntervalText(RecordSITime->text());
+        session_->changeIntervalText(recording_.RecordSITime->text());
     } catch (const std::exception& e) {
         showMessage(QMessageBox::Critical, QString::fromUtf8(e.what()));
     }
@@ -207,7 +203,7 @@ void TFCOMM::DELDATAClick()
 
 void TFCOMM::BtNewClick()
 {
-    Chtshow->BtNewClick();
+    chart_.Chtshow->BtNewClick();
 }
 
 void TFCOMM::BtSaveClick()
@@ -218,7 +214,7 @@ void TFCOMM::BtSaveClick()
     const QString suggested = folder.isEmpty()
         ? TrendChartWidget::bitmapPath()
         : QDir(folder).filePath(QFileInfo(TrendChartWidget::bitmapPath()).fileName());
-    const QString saved = GraphicSave::run(this, *Chtshow, *graphicDialog_, *asker_, suggested);
+    const QString saved = GraphicSave::run(this, *chart_.Chtshow, *graphicDialog_, *asker_, suggested);
     if (!saved.isEmpty())
         dialogPlaces_->rememberChoice(dialogName, saved, QString());
 }
@@ -235,22 +231,22 @@ void TFCOMM::ShowSeries(int index)
 
 void TFCOMM::btFillClick()
 {
-    Chtshow->btFillClick();
+    chart_.Chtshow->btFillClick();
 }
 
 void TFCOMM::FillClick()
 {
     // The menu has toggled its own check already; the Fill box decides.
-    const bool fill = !Chtshow->BtFill->isChecked();
-    Fill1->setChecked(fill);
-    Chtshow->BtFill->setChecked(fill);
+    const bool fill = !chart_.Chtshow->BtFill->isChecked();
+    chart_.Fill1->setChecked(fill);
+    chart_.Chtshow->BtFill->setChecked(fill);
     btFillClick();
 }
 
 void TFCOMM::MaxrecordExit()
 {
     try {
-        session_->pipeline().chart().MaxrecordExit(Chtshow->Maxrecord->text());
+        session_->pipeline().chart().MaxrecordExit(chart_.Chtshow->Maxrecord->text());
     } catch (const std::exception& e) {
         showMessage(QMessageBox::Critical, QString::fromUtf8(e.what()));
     }
@@ -258,5 +254,5 @@ void TFCOMM::MaxrecordExit()
 
 void TFCOMM::TbFdClick()
 {
-    Chtshow->TbFdClick();
+    chart_.Chtshow->TbFdClick();
 }

@@ -16,11 +16,10 @@
 void TFCOMM::buildSettings()
 {
     settingsNotice_ = new WindowNotice(this, QMessageBox::Warning, this);
-    ComSetup1->addSeparator();
+    // The settings' items end "ComSetup": "Publishing…" and "Reset Settings…".
+    connection_.buildSettingsItems();
     buildPublishing();
-    ResetSettings1 = ComSetup1->addAction(QStringLiteral("Reset Settings\u2026"));
-    ResetSettings1->setObjectName(QStringLiteral("ResetSettings1"));
-    connect(ResetSettings1, &QAction::triggered, this, &TFCOMM::ResetSettings1Click);
+    connect(connection_.ResetSettings1, &QAction::triggered, this, &TFCOMM::ResetSettings1Click);
     settings_ = new WindowSettings(*this, std::make_unique<SettingsStore>(), *settingsNotice_);
     connect(settings_, &WindowSettings::publishingApplied, this, &TFCOMM::applyPublishing);
 }
@@ -34,7 +33,7 @@ QString TFCOMM::chosenPort() const
 
 void TFCOMM::restorePort(const QString& port)
 {
-    const QAction* const items[] = { COM11, COM21, COM31, COM41 };
+    const QList<QAction*> items = connection_.portItems();
     for (int n = 1; n <= 4; ++n) {
         if (port == QStringLiteral("COM%1").arg(n)) {
             if (!items[n - 1]->isChecked() || !COMM2->chosenDevice().isEmpty() || simulatedChosen_)

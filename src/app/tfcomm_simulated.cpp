@@ -25,11 +25,8 @@ QString TFCOMM::simulatedMeterHint()
 void TFCOMM::buildSimulatedMeter()
 {
     simulator_ = new MeterSimulatorProcess(this);
-    SimMeter1 = ComSetup1->addAction(QStringLiteral("Simulated meter"));
-    SimMeter1->setObjectName(QStringLiteral("SimMeter1"));
-    SimMeter1->setCheckable(true);
-    SimMeter1->setToolTip(simulatedMeterHint());
-    connect(SimMeter1, &QAction::triggered, this, &TFCOMM::chooseSimulatedMeter);
+    connection_.buildSimulatedMeterItem(simulatedMeterHint());
+    connect(connection_.SimMeter1, &QAction::triggered, this, &TFCOMM::chooseSimulatedMeter);
     // The link ends when the simulator does; the serial link shows that as a loss.
     connect(simulator_, &MeterSimulatorProcess::endedByItself, this, [this] {
         if (windowTitle().endsWith(TitleNote))
@@ -40,16 +37,16 @@ void TFCOMM::buildSimulatedMeter()
 void TFCOMM::chooseSimulatedMeter()
 {
     // Like the other ports, chosen only while the link is stopped.
-    if (COMM2->IsOpen() || !ComSetup1->isEnabled()) {
-        SimMeter1->setChecked(simulatedChosen_);
+    if (COMM2->IsOpen() || !connection_.ComSetup1->isEnabled()) {
+        connection_.SimMeter1->setChecked(simulatedChosen_);
         return;
     }
     simulatedChosen_ = true;
-    for (QAction* item : { COM11, COM21, COM31, COM41 })
+    for (QAction* item : connection_.portItems())
         item->setChecked(false);
     for (QAction* item : std::as_const(detectedPortItems_))
         item->setChecked(false);
-    SimMeter1->setChecked(true);
+    connection_.SimMeter1->setChecked(true);
     QPushButton* panel = visiblePortPanel();
     const QString name = QStringLiteral("Simulated");
     const int room = panel->width() - 6;
@@ -62,8 +59,8 @@ void TFCOMM::chooseSimulatedMeter()
 void TFCOMM::leaveSimulatedMeter()
 {
     simulatedChosen_ = false;
-    if (SimMeter1)
-        SimMeter1->setChecked(false);
+    if (connection_.SimMeter1)
+        connection_.SimMeter1->setChecked(false);
 }
 
 bool TFCOMM::startSimulatorIfChosen()
@@ -91,6 +88,6 @@ void TFCOMM::stopSimulator()
 void TFCOMM::startDemo()
 {
     chooseSimulatedMeter();
-    if (!COMCon->isChecked())
-        COMCon->click();
+    if (!connection_.COMCon->isChecked())
+        connection_.COMCon->click();
 }

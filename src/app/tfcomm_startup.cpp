@@ -62,7 +62,7 @@ void TFCOMM::openRecordsTable()
 {
     // Read only and not locked exclusively, so two windows can log side by
     // side; a missing template is reported with every folder searched.
-    T20VDB->openTemplate();
+    recording_.T20VDB->openTemplate();
 }
 
 void TFCOMM::startLogState()
@@ -72,12 +72,12 @@ void TFCOMM::startLogState()
 void TFCOMM::startChartSeries()
 {
     session_->pipeline().chart().BtNewClick();
-    Chtshow->ComboBox1->setCurrentIndex(0);
+    chart_.Chtshow->ComboBox1->setCurrentIndex(0);
 }
 
 void TFCOMM::showFilledOrLine()
 {
-    ShowSeries(Chtshow->BtFill->isChecked() ? 0 : 1);
+    ShowSeries(chart_.Chtshow->BtFill->isChecked() ? 0 : 1);
 }
 
 void TFCOMM::applyVariantOptions()
@@ -97,12 +97,12 @@ void TFCOMM::applyCountProfile()
     if (profile.code != QLatin1String("6") && profile.code != QLatin1String("34"))
         return;
     session_->pipeline().evaluation().reset(profile.FullScaleCount);
-    MaxText->setText(QString::number(-(profile.FullScaleCount + 1)));
-    MinText->setText(QString::number(profile.FullScaleCount + 1));
+    display_.MaxText->setText(QString::number(-(profile.FullScaleCount + 1)));
+    display_.MinText->setText(QString::number(profile.FullScaleCount + 1));
     // The alarm editors only show the full scale here; the limits keep
     // full scale + 2 until the user edits one of them.
-    for (auto [box, text] : { std::pair { Chtshow->Setmax, profile.FullScaleCount },
-             std::pair { Chtshow->SetMin, -profile.FullScaleCount } }) {
+    for (auto [box, text] : { std::pair { chart_.Chtshow->Setmax, profile.FullScaleCount },
+             std::pair { chart_.Chtshow->SetMin, -profile.FullScaleCount } }) {
         const QSignalBlocker quiet(box);
         box->setText(QString::number(text));
     }

@@ -8,19 +8,14 @@
 
 void TFCOMM::buildTrendControls()
 {
-    TbTrend = new QToolButton(Chtshow);
-    TbTrend->setObjectName(QStringLiteral("TbTrend"));
-    TbTrend->setToolTip(QStringLiteral("Trend window"));
-    TbTrend->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    TbTrend->setAutoRaise(true);
-    TbTrend->setGeometry(314, 3, 24, 22);
-    connect(TbTrend, &QToolButton::clicked, this, &TFCOMM::TrendWindowClick);
-    connect(TrendWindow1, &QAction::triggered, this, &TFCOMM::TrendWindowClick);
+    chart_.buildTrendButton();
+    connect(chart_.TbTrend, &QToolButton::clicked, this, &TFCOMM::TrendWindowClick);
+    connect(chart_.TrendWindow1, &QAction::triggered, this, &TFCOMM::TrendWindowClick);
 }
 
 void TFCOMM::TrendWindowClick()
 {
     if (!trendWindow_)
-        trendWindow_ = new TrendWindow(*T20VDB, this);
+        trendWindow_ = new TrendWindow(*recording_.T20VDB, this);
     trendWindow_->showBeside(this);
 }

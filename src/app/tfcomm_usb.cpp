@@ -16,85 +16,65 @@
 
 void TFCOMM::buildUsbLink(QWidget* client, std::unique_ptr<HidPlatform> platform)
 {
-    // The lists and buttons lie beyond the client area: the program works them itself.
-    DevListBox = new QListWidget(client);
-    DevListBox->setObjectName(QStringLiteral("DevListBox"));
-    DevListBox->setGeometry(700, 570, 200, 60);
-    HistoryListBox = new QListWidget(client);
-    HistoryListBox->setObjectName(QStringLiteral("HistoryListBox"));
-    HistoryListBox->setGeometry(700, 640, 200, 80);
-    SetFeature = new QPushButton(QStringLiteral("SetFeature"), client);
-    SetFeature->setObjectName(QStringLiteral("SetFeature"));
-    SetFeature->setGeometry(780, 480, 80, 25);
-    ClearBtn = new QToolButton(client);
-    ClearBtn->setObjectName(QStringLiteral("ClearBtn"));
-    ClearBtn->setText(QStringLiteral("Clear"));
-    ClearBtn->setGeometry(780, 510, 60, 25);
-    InfoBtn = new QToolButton(client);
-    InfoBtn->setObjectName(QStringLiteral("InfoBtn"));
-    InfoBtn->setText(QStringLiteral("Info"));
-    InfoBtn->setGeometry(780, 540, 60, 25);
-    USBtxt = new QLabel(client);
-    USBtxt->setObjectName(QStringLiteral("USBtxt"));
-    USBtxt->hide();
+    usb_.build(client);
 
     // The views follow the link; connect before the link lists the devices.
     try {
         session_->openUsb(std::move(platform));
     } catch (const EControllerError&) {
         // Another window already holds the HID controller: this one has no USB link.
-        USBCon->setEnabled(false);
+        connection_.USBCon->setEnabled(false);
         return;
     }
     UsbCableLink* link = session_->usbLink();
     const auto showDevices = [this] {
-        const QSignalBlocker blocker(DevListBox);
-        DevListBox->clear();
-        DevListBox->addItems(session_->usbLink()->DevListLines());
-        DevListBox->setCurrentRow(session_->usbLink()->DevListSelected());
+        const QSignalBlocker blocker(usb_.DevListBox);
+        usb_.DevListBox->clear();
+        usb_.DevListBox->addItems(session_->usbLink()->DevListLines());
+        usb_.DevListBox->setCurrentRow(session_->usbLink()->DevListSelected());
     };
     showDevices();
     connect(link, &UsbCableLink::deviceListChanged, this, showDevices);
     connect(link, &UsbCableLink::historyLineAdded, this, [this](const QString& line) {
-        HistoryListBox->addItem(line);
-        while (HistoryListBox->count() > UsbCableLink::HistoryLimit)
-            delete HistoryListBox->takeItem(0);
-        HistoryListBox->setCurrentRow(HistoryListBox->count() - 1);
+        usb_.HistoryListBox->addItem(line);
+        while (usb_.HistoryListBox->count() > UsbCableLink::HistoryLimit)
+            delete usb_.HistoryListBox->takeItem(0);
+        usb_.HistoryListBox->setCurrentRow(usb_.HistoryListBox->count() - 1);
     });
-    connect(link, &UsbCableLink::historyCleared, HistoryListBox, &QListWidget::clear);
+    connect(link, &UsbCableLink::historyCleared, usb_.HistoryListBox, &QListWidget::clear);
     connect(link, &UsbCableLink::waitingCancelled, this, &TFCOMM::clearUsbLoss);
-    connect(link, &UsbCableLink::segmentReadingStopped, this, [this] { ReadBtn->setChecked(false); });
-    connect(DevListBox, &QListWidget::currentRowChanged, this,
+    connect(link, &UsbCableLink::segmentReadingStopped, this, [this] { usb_.ReadBtn->setChecked(false); });
+    connect(usb_.DevListBox, &QListWidget::currentRowChanged, this,
         [this](int row) { session_->usbLink()->SetDevListSelected(row); });
 
     MeterSession& session = *session_;
-    connect(&session, &MeterSession::usbFrameText, USBtxt, &QLabel::setText);
+    connect(&session, &MeterSession::usbFrameText, usb_.USBtxt, &QLabel::setText);
     // Trouble with the cable is told without a modal box: it can come while nobody watches.
     connect(&session, &MeterSession::usbProblem, usbNotice_,
         [this](const QString& text) { usbNotice_->show(text); });
     connect(&session, &MeterSession::usbInformation, this,
         [this](const QString& text) { showMessage(QMessageBox::Information, text); });
-    connect(&session, &MeterSession::usbStopped, this, [this] { USBCon->setChecked(false); });
+    connect(&session, &MeterSession::usbStopped, this, [this] { connection_.USBCon->setChecked(false); });
     connect(&session, &MeterSession::usbRunningChanged, this,
         [this](bool running) { setReviewButtonsEnabled(!running); });
 
     // "USB Connect" and "Read" raised by another button of their group leave the cable as it is.
-    connect(USBCon, &QToolButton::toggled, this, [this](bool down) {
+    connect(connection_.USBCon, &QToolButton::toggled, this, [this](bool down) {
         if (!down)
             session_->usbLink()->letGo();
     });
-    connect(ReadBtn, &QToolButton::toggled, this,
+    connect(usb_.ReadBtn, &QToolButton::toggled, this,
         [this](bool down) { session_->usbLink()->setSegmentReading(down); });
-    connect(USBCon, &QToolButton::clicked, this, &TFCOMM::USBConClick);
-    connect(ReadBtn, &QToolButton::clicked, this, &TFCOMM::ReadBtnClick);
-    connect(SetFeature, &QPushButton::clicked, this, &TFCOMM::SetFeatureClick);
-    connect(ClearBtn, &QToolButton::clicked, this, &TFCOMM::ClearBtnClick);
-    connect(InfoBtn, &QToolButton::clicked, this, &TFCOMM::InfoBtnClick);
+    connect(connection_.USBCon, &QToolButton::clicked, this, &TFCOMM::USBConClick);
+    connect(usb_.ReadBtn, &QToolButton::clicked, this, &TFCOMM::ReadBtnClick);
+    connect(usb_.SetFeature, &QPushButton::clicked, this, &TFCOMM::SetFeatureClick);
+    connect(usb_.ClearBtn, &QToolButton::clicked, this, &TFCOMM::ClearBtnClick);
+    connect(usb_.InfoBtn, &QToolButton::clicked, this, &TFCOMM::InfoBtnClick);
 }
 
 void TFCOMM::USBConClick()
 {
-    if (USBCon->isChecked()) {
+    if (connection_.USBCon->isChecked()) {
         session_->startUsb();
         // Until the first frame the panel shows no reading of this link.
         linkView_->setReadingStale(true);
@@ -131,10 +111,11 @@ void TFCOMM::InfoBtnClick()
 
 void TFCOMM::usbCableLost(const QDateTime& when)
 {
-    LinkHealthView::markLost(USBCon, LinkHealthView::lostHint(QStringLiteral("the USB cable"), when));
+    LinkHealthView::markLost(
+        connection_.USBCon, LinkHealthView::lostHint(QStringLiteral("the USB cable"), when));
     linkView_->setReadingStale(true);
-    CONok->hide();
-    CONokN->show();
+    connection_.CONok->hide();
+    connection_.CONokN->show();
     usbNotice_->show(QStringLiteral("The USB cable was unplugged at %1.\nIt is taken up again by itself, and "
                                     "logging goes on, when the same cable is plugged in again.")
                          .arg(when.time().toString(QStringLiteral("HH:mm:ss"))));
@@ -142,7 +123,7 @@ void TFCOMM::usbCableLost(const QDateTime& when)
 
 void TFCOMM::usbCableRestored(const QDateTime& when)
 {
-    LinkHealthView::markWorking(USBCon,
+    LinkHealthView::markWorking(connection_.USBCon,
         LinkHealthView::backHint(QStringLiteral("USB cable"), session_->usbLink()->CableLostAt(), when));
     // A problem met while taking the cable up again stays on screen.
     if (usbNotice_->text().startsWith(QStringLiteral("The USB cable was unplugged")))
@@ -151,7 +132,7 @@ void TFCOMM::usbCableRestored(const QDateTime& when)
 
 void TFCOMM::clearUsbLoss()
 {
-    LinkHealthView::markWorking(USBCon, controltips::usbConnect());
+    LinkHealthView::markWorking(connection_.USBCon, controltips::usbConnect());
     usbNotice_->clear();
     if (session_->serialLink().state() != SerialLinkSupervisor::State::Lost)
         linkView_->setReadingStale(false);

@@ -20,7 +20,7 @@ constexpr int SaveDelayMs = 300;
 
 QList<QAction*> limitActions(const TFCOMM& w)
 {
-    return { w.N10001, w.N50001, w.N100001, w.N500001, w.N1000001, w.limitess };
+    return w.recording().limitItems();
 }
 
 void setText(QLineEdit* box, const QString& text)
@@ -55,16 +55,17 @@ WindowSettings::WindowSettings(TFCOMM& window, std::unique_ptr<SettingsStore> st
             port_ = window_.chosenPort();
         changed();
     });
-    for (QLineEdit* box :
-        { w.T1HI, w.T1LO, w.RecordSITime, w.Chtshow->Setmax, w.Chtshow->SetMin, w.Chtshow->Maxrecord })
+    for (QLineEdit* box : { w.limits().T1HI, w.limits().T1LO, w.recording().RecordSITime,
+             w.chart().Chtshow->Setmax, w.chart().Chtshow->SetMin, w.chart().Chtshow->Maxrecord })
         connect(box, &QLineEdit::textChanged, this, onChange);
-    const QList<QCheckBox*> switches { w.Chtshow->SetMaxB, w.Chtshow->SetMinB, w.RecordSI, w.RepeatSet,
-        w.checksystem, w.Chtshow->BtFill };
+    const QList<QCheckBox*> switches { w.chart().Chtshow->SetMaxB, w.chart().Chtshow->SetMinB,
+        w.recording().RecordSI, w.recording().RepeatSet, w.connection().checksystem,
+        w.chart().Chtshow->BtFill };
     for (QCheckBox* box : switches)
         connect(box, &QCheckBox::toggled, this, onChange);
     for (QAction* item : limitActions(w))
         connect(item, &QAction::toggled, this, onChange);
-    for (QToolButton* button : { w.Chtshow->TbFd, w.Chtshow->TbSx })
+    for (QToolButton* button : { w.chart().Chtshow->TbFd, w.chart().Chtshow->TbSx })
         connect(button, &QToolButton::clicked, this, onChange);
     connect(&w.dialogPlaces(), &FileDialogPlaces::changed, this, onChange);
     w.installEventFilter(this);
@@ -80,24 +81,24 @@ AppSettings WindowSettings::current() const
     const TFCOMM& w = window_;
     AppSettings s;
     s.port = port_;
-    s.highLimit = w.T1HI->text();
-    s.lowLimit = w.T1LO->text();
-    s.alarmMax = w.Chtshow->Setmax->text();
-    s.alarmMin = w.Chtshow->SetMin->text();
-    s.alarmMaxOn = w.Chtshow->SetMaxB->isChecked();
-    s.alarmMinOn = w.Chtshow->SetMinB->isChecked();
-    s.interval = w.RecordSITime->text();
-    s.intervalOn = w.RecordSI->isChecked();
-    s.repeat = w.RepeatSet->isChecked();
+    s.highLimit = w.limits().T1HI->text();
+    s.lowLimit = w.limits().T1LO->text();
+    s.alarmMax = w.chart().Chtshow->Setmax->text();
+    s.alarmMin = w.chart().Chtshow->SetMin->text();
+    s.alarmMaxOn = w.chart().Chtshow->SetMaxB->isChecked();
+    s.alarmMinOn = w.chart().Chtshow->SetMinB->isChecked();
+    s.interval = w.recording().RecordSITime->text();
+    s.intervalOn = w.recording().RecordSI->isChecked();
+    s.repeat = w.recording().RepeatSet->isChecked();
     const QList<QAction*> limits = limitActions(w);
     for (qsizetype i = 0; i < limits.size(); ++i) {
         if (limits[i]->isChecked())
             s.recordLimit = ReadingLog::limitItems()[i].limit;
     }
-    s.decimalPoint = w.checksystem->isChecked();
-    s.fill = w.Chtshow->BtFill->isChecked();
-    s.pointsPerPage = w.Chtshow->Maxrecord->text();
-    s.enlarged = !w.Chtshow->TbSx->isHidden();
+    s.decimalPoint = w.connection().checksystem->isChecked();
+    s.fill = w.chart().Chtshow->BtFill->isChecked();
+    s.pointsPerPage = w.chart().Chtshow->Maxrecord->text();
+    s.enlarged = !w.chart().Chtshow->TbSx->isHidden();
     s.dialogs = const_cast<TFCOMM&>(w).dialogPlaces().all();
     s.position = position_;
     s.publishing = publishing_;
@@ -110,27 +111,27 @@ void WindowSettings::apply(const AppSettings& s)
     applying_ = true;
     port_ = s.port;
     w.restorePort(s.port);
-    setText(w.T1HI, s.highLimit);
-    setText(w.T1LO, s.lowLimit);
-    setText(w.Chtshow->Setmax, s.alarmMax);
-    setText(w.Chtshow->SetMin, s.alarmMin);
-    w.Chtshow->SetMaxB->setChecked(s.alarmMaxOn);
-    w.Chtshow->SetMinB->setChecked(s.alarmMinOn);
-    setText(w.RecordSITime, s.interval);
-    w.RecordSI->setChecked(s.intervalOn);
-    w.RepeatSet->setChecked(s.repeat);
+    setText(w.limits().T1HI, s.highLimit);
+    setText(w.limits().T1LO, s.lowLimit);
+    setText(w.chart().Chtshow->Setmax, s.alarmMax);
+    setText(w.chart().Chtshow->SetMin, s.alarmMin);
+    w.chart().Chtshow->SetMaxB->setChecked(s.alarmMaxOn);
+    w.chart().Chtshow->SetMinB->setChecked(s.alarmMinOn);
+    setText(w.recording().RecordSITime, s.interval);
+    w.recording().RecordSI->setChecked(s.intervalOn);
+    w.recording().RepeatSet->setChecked(s.repeat);
     const QList<QAction*> limits = limitActions(w);
     for (qsizetype i = 0; i < limits.size(); ++i) {
         if (ReadingLog::limitItems()[i].limit == s.recordLimit && !limits[i]->isChecked())
             limits[i]->trigger();
     }
-    w.checksystem->setChecked(s.decimalPoint);
-    if (w.Chtshow->BtFill->isChecked() != s.fill) {
-        w.Chtshow->BtFill->setChecked(s.fill);
+    w.connection().checksystem->setChecked(s.decimalPoint);
+    if (w.chart().Chtshow->BtFill->isChecked() != s.fill) {
+        w.chart().Chtshow->BtFill->setChecked(s.fill);
         w.btFillClick();
     }
-    setText(w.Chtshow->Maxrecord, s.pointsPerPage);
-    if (s.enlarged == w.Chtshow->TbSx->isHidden())
+    setText(w.chart().Chtshow->Maxrecord, s.pointsPerPage);
+    if (s.enlarged == w.chart().Chtshow->TbSx->isHidden())
         w.TbFdClick();
     w.dialogPlaces().setAll(s.dialogs);
     position_ = s.position;

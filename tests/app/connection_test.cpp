@@ -27,8 +27,10 @@ struct LinkView {
 
 LinkView viewOf(const TFCOMM& w)
 {
-    return { w.START1->isEnabled(), w.START1->isChecked(), w.STOP1->isEnabled(), w.STOP1->isChecked(),
-        w.ComSetup1->isEnabled() && w.BtCOM1->isEnabled(), w.COMCon->isChecked(), w.saveas->isEnabled() };
+    return { w.connection().START1->isEnabled(), w.connection().START1->isChecked(),
+        w.connection().STOP1->isEnabled(), w.connection().STOP1->isChecked(),
+        w.connection().ComSetup1->isEnabled() && w.connection().BtCOM1->isEnabled(),
+        w.connection().COMCon->isChecked(), w.files().saveas->isEnabled() };
 }
 
 void expectView(const TFCOMM& w, const LinkView& e, const char* state)
@@ -42,13 +44,13 @@ void expectView(const TFCOMM& w, const LinkView& e, const char* state)
     EXPECT_EQ(v.portsEnabled, e.portsEnabled);
     EXPECT_EQ(v.comConDown, e.comConDown);
     EXPECT_EQ(v.reviewEnabled, e.reviewEnabled);
-    for (QToolButton* b :
-        { w.RecordNew, w.OpenDataFiles, w.saveas, w.BtPrint, w.Chtshow->BtNew, w.Chtshow->BtSave })
+    for (QToolButton* b : { w.recording().RecordNew, w.files().OpenDataFiles, w.files().saveas,
+             w.files().BtPrint, w.chart().Chtshow->BtNew, w.chart().Chtshow->BtSave })
         EXPECT_EQ(b->isEnabled(), e.reviewEnabled) << b->objectName().toStdString();
     // Next and last also follow the chart's page table, so only their
     // disabling is the link's doing.
     if (!e.reviewEnabled) {
-        for (QToolButton* b : { w.Chtshow->BtNext, w.Chtshow->BTlast })
+        for (QToolButton* b : { w.chart().Chtshow->BtNext, w.chart().Chtshow->BTlast })
             EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     }
 }
@@ -75,11 +77,11 @@ TEST_F(Connection, LinkStateTableByComConnect)
 {
     auto w = makeWindow();
     expectView(*w, { true, false, false, false, true, false, true }, "closed at start");
-    w->COMCon->click();
+    w->connection().COMCon->click();
     expectView(*w, { false, true, true, false, false, true, false }, "started by COM Connect");
     EXPECT_TRUE(w->COMM2->IsOpen());
     EXPECT_TRUE(asked().empty());
-    w->COMCon->click();
+    w->connection().COMCon->click();
     expectView(*w, { true, false, false, true, true, false, true }, "stopped by raising COM Connect");
     EXPECT_FALSE(w->COMM2->IsOpen());
 }
@@ -115,9 +117,9 @@ TEST_F(Connection, PortThatCannotBeOpenedSaysWhyAndStaysStopped)
             qputenv("BRENMOOR_COM1", c.path.toLocal8Bit());
             auto w = makeWindow();
             if (byComConnect)
-                w->COMCon->click();
+                w->connection().COMCon->click();
             else
-                w->START1->trigger();
+                w->connection().START1->trigger();
             expectView(*w, { true, false, false, true, true, false, true }, "stopped again");
             EXPECT_FALSE(w->COMM2->IsOpen());
             EXPECT_EQ(w->serialLink()->state(), SerialLinkSupervisor::State::Stopped);
@@ -132,29 +134,29 @@ TEST_F(Connection, PortThatCannotBeOpenedSaysWhyAndStaysStopped)
 TEST_F(Connection, StartAndStopLeaveComConnectAlone)
 {
     auto w = makeWindow();
-    w->START1->trigger();
+    w->connection().START1->trigger();
     expectView(*w, { false, true, true, false, false, false, true }, "started by START");
-    EXPECT_TRUE(w->BTCon->isHidden());
-    EXPECT_FALSE(w->BtDiscon->isHidden());
-    w->STOP1->trigger();
+    EXPECT_TRUE(w->connection().BTCon->isHidden());
+    EXPECT_FALSE(w->connection().BtDiscon->isHidden());
+    w->connection().STOP1->trigger();
     expectView(*w, { true, false, false, true, true, false, true }, "stopped by STOP");
 
-    w->COMCon->click();
-    w->STOP1->trigger();
+    w->connection().COMCon->click();
+    w->connection().STOP1->trigger();
     expectView(*w, { true, false, false, true, true, true, false }, "STOP after COM Connect");
-    w->COMCon->click();
+    w->connection().COMCon->click();
     expectView(*w, { true, false, false, true, true, false, true }, "COM Connect raised");
 }
 
 TEST_F(Connection, UsbConnectRaisesComConnectWithoutStopping)
 {
     auto w = makeWindow();
-    w->COMCon->click();
-    w->USBCon->click();
-    EXPECT_FALSE(w->COMCon->isChecked());
-    EXPECT_TRUE(w->STOP1->isEnabled()) << "serial link still started";
-    EXPECT_FALSE(w->ComSetup1->isEnabled());
-    EXPECT_FALSE(w->saveas->isEnabled()) << "COM Connect's handler did not run";
+    w->connection().COMCon->click();
+    w->connection().USBCon->click();
+    EXPECT_FALSE(w->connection().COMCon->isChecked());
+    EXPECT_TRUE(w->connection().STOP1->isEnabled()) << "serial link still started";
+    EXPECT_FALSE(w->connection().ComSetup1->isEnabled());
+    EXPECT_FALSE(w->files().saveas->isEnabled()) << "COM Connect's handler did not run";
 }
 
 TEST_F(Connection, PortPanelStepsThroughThePorts)
@@ -165,23 +167,25 @@ TEST_F(Connection, PortPanelStepsThroughThePorts)
         QAction* checked;
         TComPortNumber port;
     } steps[] = {
-        { w->BtCOM2, w->COM21, TComPortNumber::pnCOM2 },
-        { w->BtCOM3, w->COM31, TComPortNumber::pnCOM3 },
-        { w->BtCOM4, w->COM41, TComPortNumber::pnCOM4 },
-        { w->BtCOM1, w->COM11, TComPortNumber::pnCOM1 },
+        { w->connection().BtCOM2, w->connection().COM21, TComPortNumber::pnCOM2 },
+        { w->connection().BtCOM3, w->connection().COM31, TComPortNumber::pnCOM3 },
+        { w->connection().BtCOM4, w->connection().COM41, TComPortNumber::pnCOM4 },
+        { w->connection().BtCOM1, w->connection().COM11, TComPortNumber::pnCOM1 },
     };
-    QPushButton* shown = w->BtCOM1;
+    QPushButton* shown = w->connection().BtCOM1;
     for (const auto& s : steps) {
         shown->click();
-        for (QPushButton* p : { w->BtCOM1, w->BtCOM2, w->BtCOM3, w->BtCOM4 })
+        for (QPushButton* p : { w->connection().BtCOM1, w->connection().BtCOM2, w->connection().BtCOM3,
+                 w->connection().BtCOM4 })
             EXPECT_EQ(!p->isHidden(), p == s.visible) << p->objectName().toStdString();
-        for (QAction* a : { w->COM11, w->COM21, w->COM31, w->COM41 })
+        for (QAction* a :
+            { w->connection().COM11, w->connection().COM21, w->connection().COM31, w->connection().COM41 })
             EXPECT_EQ(a->isChecked(), a == s.checked) << a->objectName().toStdString();
         EXPECT_EQ(w->COMM2->ComPort(), s.port);
         shown = s.visible;
     }
-    w->COM31->trigger();
-    EXPECT_FALSE(w->BtCOM3->isHidden());
+    w->connection().COM31->trigger();
+    EXPECT_FALSE(w->connection().BtCOM3->isHidden());
     EXPECT_EQ(w->COMM2->ComPort(), TComPortNumber::pnCOM3);
 }
 
@@ -189,22 +193,22 @@ TEST_F(Connection, IconGoesDarkOnTheThirdTickAfterAFrame)
 {
     auto w = makeWindow();
     w->ConTimer->stop(); // ticks are driven by hand
-    EXPECT_TRUE(w->CONok->isHidden());
+    EXPECT_TRUE(w->connection().CONok->isHidden());
     for (int i = 0; i < 5; ++i)
         w->ConTimerTimer();
-    EXPECT_TRUE(w->CONok->isHidden()) << "dark with nothing connected";
+    EXPECT_TRUE(w->connection().CONok->isHidden()) << "dark with nothing connected";
 
     w->ConTimerTimer(); // the counter stands anywhere when the frame comes
     w->framer().H40VRData(testsupport::modeFrameBytes("11234B00A"));
-    EXPECT_FALSE(w->CONok->isHidden());
-    EXPECT_TRUE(w->CONokN->isHidden());
+    EXPECT_FALSE(w->connection().CONok->isHidden());
+    EXPECT_TRUE(w->connection().CONokN->isHidden());
     EXPECT_EQ(w->reading().IdleTicks, 0);
     w->ConTimerTimer();
     w->ConTimerTimer();
-    EXPECT_FALSE(w->CONok->isHidden()) << "still lit after two ticks";
+    EXPECT_FALSE(w->connection().CONok->isHidden()) << "still lit after two ticks";
     w->ConTimerTimer();
-    EXPECT_TRUE(w->CONok->isHidden());
-    EXPECT_FALSE(w->CONokN->isHidden());
+    EXPECT_TRUE(w->connection().CONok->isHidden());
+    EXPECT_FALSE(w->connection().CONokN->isHidden());
 }
 
 TEST_F(Connection, DetectedDeviceIsChosenByNameAndOpened)
@@ -225,31 +229,32 @@ TEST_F(Connection, DetectedDeviceIsChosenByNameAndOpened)
 
     auto w = makeWindow();
     w->setPortListing([&] { return present; });
-    emit w->ComSetup1->aboutToShow(); // opening the menu lists what is there now
+    emit w->connection().ComSetup1->aboutToShow(); // opening the menu lists what is there now
     QStringList texts;
     for (QAction* item : w->detectedPortItems())
         texts << item->text();
     EXPECT_EQ(texts,
         (QStringList {
             QStringLiteral("ttyS0"), QStringLiteral("ttyUSB0 \u2014 FT232R USB UART (A10K1234)") }));
-    const QList<QAction*> menu = w->ComSetup1->actions();
+    const QList<QAction*> menu = w->connection().ComSetup1->actions();
     ASSERT_GE(menu.size(), 5);
     EXPECT_TRUE(menu[4]->isSeparator()) << "the detected devices sit below COM1 to COM4";
 
     w->detectedPortItems()[1]->trigger();
-    EXPECT_EQ(w->BtCOM1->text(), QStringLiteral("ttyUSB0"));
-    EXPECT_EQ(w->BtCOM1->toolTip(), byId) << "the hint shows the path that is opened";
+    EXPECT_EQ(w->connection().BtCOM1->text(), QStringLiteral("ttyUSB0"));
+    EXPECT_EQ(w->connection().BtCOM1->toolTip(), byId) << "the hint shows the path that is opened";
     EXPECT_TRUE(w->detectedPortItems()[1]->isChecked());
-    for (QAction* a : { w->COM11, w->COM21, w->COM31, w->COM41 })
+    for (QAction* a :
+        { w->connection().COM11, w->connection().COM21, w->connection().COM31, w->connection().COM41 })
         EXPECT_FALSE(a->isChecked()) << a->objectName().toStdString();
 
-    w->COMCon->click();
+    w->connection().COMCon->click();
     ASSERT_TRUE(w->COMM2->IsOpen()) << (asked().empty() ? "" : asked()[0].text.toStdString());
     EXPECT_EQ(w->COMM2->devicePath(), byId);
-    EXPECT_FALSE(w->ComSetup1->isEnabled()) << "no choosing during a started link";
+    EXPECT_FALSE(w->connection().ComSetup1->isEnabled()) << "no choosing during a started link";
     w->chooseDetectedPort(onboard);
     EXPECT_EQ(w->COMM2->devicePath(), byId);
-    w->COMCon->click();
+    w->connection().COMCon->click();
 
     // The adapter is unplugged: the chosen device stays listed, as absent.
     present = { onboard };
@@ -259,9 +264,9 @@ TEST_F(Connection, DetectedDeviceIsChosenByNameAndOpened)
     EXPECT_TRUE(w->detectedPortItems()[1]->isChecked());
 
     // Back to a COMn item: its own caption and device again.
-    w->COM21->trigger();
-    EXPECT_EQ(w->BtCOM2->text(), QStringLiteral("COM 2"));
-    EXPECT_EQ(w->BtCOM2->toolTip(), QStringLiteral("/dev/ttyS1"));
+    w->connection().COM21->trigger();
+    EXPECT_EQ(w->connection().BtCOM2->text(), QStringLiteral("COM 2"));
+    EXPECT_EQ(w->connection().BtCOM2->toolTip(), QStringLiteral("/dev/ttyS1"));
     EXPECT_EQ(w->COMM2->devicePath(), QStringLiteral("/dev/ttyS1"));
     w->refreshDetectedPorts();
     for (QAction* item : w->detectedPortItems())

@@ -111,10 +111,10 @@ protected:
         QCoreApplication::processEvents();
         w->setMessageAsker(std::make_unique<DialogMessageAsker>());
         w->show();
-        w->RecordSI->setChecked(false);
-        QObject::connect(w->T20VDB, &RecordsTable::rowsAppended, w.get(),
+        w->recording().RecordSI->setChecked(false);
+        QObject::connect(w->recording().T20VDB, &RecordsTable::rowsAppended, w.get(),
             [this](qint64 first, qint64 last) { appended += last - first + 1; });
-        w->START1->trigger();
+        w->connection().START1->trigger();
         ASSERT_TRUE(w->COMM2->IsOpen());
         feeder.start(50);
     }
@@ -141,10 +141,10 @@ TEST_F(DropQuestions, YesDropsExactlyTheRowsTheStandingQuestionCounted)
         bool exits;
     };
     const Case cases[] = {
-        { "Record New", [](TFCOMM& w) { w.New1->trigger(); }, false },
-        { "Open", [](TFCOMM& w) { w.OpenDataFiles->click(); }, false },
-        { "menu Exit", [](TFCOMM& w) { w.Exit1->trigger(); }, true },
-        { "EXIT", [](TFCOMM& w) { w.BitBtn1->click(); }, true },
+        { "Record New", [](TFCOMM& w) { w.recording().New1->trigger(); }, false },
+        { "Open", [](TFCOMM& w) { w.files().OpenDataFiles->click(); }, false },
+        { "menu Exit", [](TFCOMM& w) { w.connection().Exit1->trigger(); }, true },
+        { "EXIT", [](TFCOMM& w) { w.connection().BitBtn1->click(); }, true },
         { "close box", [](TFCOMM& w) { w.close(); }, true },
     };
     // A saved table for Open, holding three rows.
@@ -215,7 +215,7 @@ TEST_F(DropQuestions, YesDropsExactlyTheRowsTheStandingQuestionCounted)
             stopFeeding();
             const qint64 kept = appended - shown;
             EXPECT_GT(kept, 10) << "rows logged after the answer";
-            EXPECT_EQ(w->T20VDB->unsavedRowCount(), kept);
+            EXPECT_EQ(w->recording().T20VDB->unsavedRowCount(), kept);
             ASSERT_TRUE(w->journal().waitForCommitted());
             EXPECT_EQ(journalRows(journalPath, oldLog, 2), shown);
             EXPECT_EQ(journalRows(journalPath, oldLog, 0), 0);

@@ -61,7 +61,7 @@ TEST_F(GraphicSaveTest, WritesTheChosenFormatFromTheMenuAndTheButton)
         { "chart.bmp", QByteArray("BM"), true },
         { "chart.BMP", QByteArray("BM"), true },
     };
-    const QSize chartSize = window->Chtshow->view()->size();
+    const QSize chartSize = window->chart().Chtshow->view()->size();
     int saves = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,9 +69,9 @@ TEST_F(GraphicSaveTest, WritesTheChosenFormatFromTheMenuAndTheButton)
         script->names.push_back(target);
         // Every other save comes from the chart's own Save button.
         if (saves++ % 2 == 0)
-            window->Save2->trigger();
+            window->chart().Save2->trigger();
         else
-            window->Chtshow->BtSave->click();
+            window->chart().Chtshow->BtSave->click();
         const QByteArray bytes = contents(target);
         EXPECT_TRUE(bytes.startsWith(c.magic)) << bytes.left(16).toHex().toStdString();
         if (c.raster) {
@@ -125,7 +125,7 @@ TEST_F(GraphicSaveTest, AsksBeforeReplacingAFile)
             answer(b);
         const std::size_t before = asked().size();
 
-        window->Save2->trigger();
+        window->chart().Save2->trigger();
 
         ASSERT_GT(asked().size(), before);
         const auto& question = asked()[before];
@@ -150,7 +150,7 @@ TEST_F(GraphicSaveTest, AFailedWriteSaysWhyAndClaimsNoSave)
 {
     const QString target = path("missing/folder/chart.png");
     script->names.push_back(target);
-    window->Save2->trigger();
+    window->chart().Save2->trigger();
     ASSERT_EQ(asked().size(), 1u);
     EXPECT_EQ(asked()[0].icon, QMessageBox::Warning);
     EXPECT_FALSE(asked()[0].text.contains(QStringLiteral("has saved"))) << asked()[0].text.toStdString();
@@ -159,7 +159,7 @@ TEST_F(GraphicSaveTest, AFailedWriteSaysWhyAndClaimsNoSave)
 
 TEST_F(GraphicSaveTest, CancelWritesNothing)
 {
-    window->Save2->trigger();
+    window->chart().Save2->trigger();
     EXPECT_EQ(script->suggested.size(), 1);
     EXPECT_TRUE(asked().empty());
 }

@@ -34,13 +34,13 @@ protected:
     void log(int count)
     {
         for (int i = 0; i < count; ++i, ++logged)
-            testsupport::appendRows(*window->T20VDB,
+            testsupport::appendRows(*window->recording().T20VDB,
                 { { logged + 1, QTime(8, 0, 0).addSecs(logged), QStringLiteral("DC"), QString::number(logged),
                     double(logged), QStringLiteral("V"), QStringLiteral("AUTO") } });
         QCoreApplication::processEvents();
     }
 
-    RecordsGridView& grid() { return *window->DBGrid1; }
+    RecordsGridView& grid() { return *window->recording().DBGrid1; }
     RecordsGridModel& shown() { return *grid().recordsModel(); }
 
     std::unique_ptr<TFCOMM> window;
@@ -83,7 +83,7 @@ TEST_F(GridFollow, HoldsWhileScrolledBackAndResumesAtTheEnd)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        window->T20VDB->emptyTable();
+        window->recording().T20VDB->emptyTable();
         logged = 0;
 
         log(60);
@@ -129,7 +129,7 @@ TEST_F(GridFollow, AShortTableAlwaysShowsItsNewestRow)
 TEST_F(GridFollow, RowsOfReadingsShowTogetherAtTheGridsPace)
 {
     // A grid of its own on the window's table, paced on a clock the test moves.
-    RecordsGridModel model(window->Data1);
+    RecordsGridModel model(window->recording().Data1);
     model.setFollowsNewRows(true);
     RecordsGridView view;
     view.setRecordsModel(&model);
@@ -139,12 +139,12 @@ TEST_F(GridFollow, RowsOfReadingsShowTogetherAtTheGridsPace)
     view.setGeometry(0, 0, 284, 211);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    RecordsGridPace pace(*window->T20VDB, view);
+    RecordsGridPace pace(*window->recording().T20VDB, view);
     qint64 now = 1000;
     pace.pacer().setClock([&now] { return now; });
     const auto reading = [&] {
         const RecordsGridPace::Reading r(pace);
-        testsupport::appendRows(*window->T20VDB,
+        testsupport::appendRows(*window->recording().T20VDB,
             { { logged + 1, QTime(8, 0, 0), QStringLiteral("DC"), QString::number(logged), double(logged),
                 QStringLiteral("V"), QStringLiteral("AUTO") } });
         ++logged;
@@ -172,7 +172,7 @@ TEST_F(GridFollow, RowsOfReadingsShowTogetherAtTheGridsPace)
     EXPECT_EQ(moves.count(), 1) << "all three in one move";
     EXPECT_EQ(model.firstRow(), model.lastFirstRow());
     EXPECT_EQ(view.rowScrollBar()->maximum(), model.lastFirstRow());
-    EXPECT_EQ(window->DBGrid1->selectedTableRow(), 33) << "the window's own grid followed too";
+    EXPECT_EQ(window->recording().DBGrid1->selectedTableRow(), 33) << "the window's own grid followed too";
 }
 
 } // namespace

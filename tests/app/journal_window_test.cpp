@@ -45,8 +45,8 @@ protected:
     /** Feeds mode frames as the meter sends them; every frame is logged. */
     static void feed(TFCOMM& w, std::initializer_list<const char*> bodies)
     {
-        w.checksystem->setChecked(true);
-        w.RecordSI->setChecked(false);
+        w.connection().checksystem->setChecked(true);
+        w.recording().RecordSI->setChecked(false);
         for (const char* body : bodies)
             w.framer().H40VRData(testsupport::modeFrameBytes(body));
     }
@@ -69,7 +69,7 @@ TEST_F(JournalWindow, UnsavedRowsComeBackAfterTheWindowIsGone)
     {
         auto w = startWindow();
         feed(*w, kFrames);
-        logged = testsupport::readRows(*w->T20VDB);
+        logged = testsupport::readRows(*w->recording().T20VDB);
         ASSERT_EQ(logged.size(), 4);
         EXPECT_TRUE(asked().empty());
     } // destroyed without saving, as by a crash
@@ -84,13 +84,14 @@ TEST_F(JournalWindow, UnsavedRowsComeBackAfterTheWindowIsGone)
         << question.toStdString();
     EXPECT_TRUE(question.contains(logged.first().time.toString(QStringLiteral("HH:mm:ss"))));
 
-    EXPECT_EQ(testsupport::readRows(*w->T20VDB), logged) << "every field comes back";
-    EXPECT_EQ(w->T20VDB->unsavedRowCount(), 4) << "restored rows are unsaved rows";
+    EXPECT_EQ(testsupport::readRows(*w->recording().T20VDB), logged) << "every field comes back";
+    EXPECT_EQ(w->recording().T20VDB->unsavedRowCount(), 4) << "restored rows are unsaved rows";
     EXPECT_EQ(w->chartPager().pointCount(), 1 + 4) << "placeholder and the restored points";
     EXPECT_EQ(w->readingLog().RecordNo(), 5);
     feed(*w, { "11235B00A" });
-    ASSERT_EQ(w->T20VDB->rowCount(), 5);
-    EXPECT_EQ(testsupport::readRows(*w->T20VDB).last().no, 5) << "logging continues with the next number";
+    ASSERT_EQ(w->recording().T20VDB->rowCount(), 5);
+    EXPECT_EQ(testsupport::readRows(*w->recording().T20VDB).last().no, 5)
+        << "logging continues with the next number";
     w.reset();
 
     // Restored and new rows are still unsaved: offered again, all five.
@@ -98,7 +99,7 @@ TEST_F(JournalWindow, UnsavedRowsComeBackAfterTheWindowIsGone)
     ASSERT_EQ(asked().size(), 1u);
     EXPECT_TRUE(asked().front().text.startsWith(QStringLiteral("5 readings")))
         << texts().join('\n').toStdString();
-    EXPECT_EQ(again->T20VDB->rowCount(), 0) << "No leaves the table empty";
+    EXPECT_EQ(again->recording().T20VDB->rowCount(), 0) << "No leaves the table empty";
     again.reset();
 
     // No discarded them: nothing is asked any more.
@@ -119,22 +120,22 @@ TEST_F(JournalWindow, SavedOrAgreedDropsAreNotOfferedAgain)
                 auto dialogs = std::make_unique<testsupport::ScriptedFileDialogs>();
                 dialogs->script->saveNames.push_back(folder() + QStringLiteral("/kept.xls"));
                 w.setRecordFileDialogs(std::move(dialogs));
-                w.saveas->click();
+                w.files().saveas->click();
             } },
         { "EXIT, Yes",
             [this](TFCOMM& w) {
                 answer(QMessageBox::Yes);
-                w.BitBtn1->click();
+                w.connection().BitBtn1->click();
             } },
         { "menu Exit, Yes",
             [this](TFCOMM& w) {
                 answer(QMessageBox::Yes);
-                w.Exit1->trigger();
+                w.connection().Exit1->trigger();
             } },
         { "Record New, Yes",
             [this](TFCOMM& w) {
                 answer(QMessageBox::Yes);
-                w.RecordNew->click();
+                w.recording().RecordNew->click();
             } },
     };
     for (const Case& c : cases) {
@@ -167,7 +168,7 @@ TEST_F(JournalWindow, UnwritableJournalFolderWarnsOnceAndLoggingGoesOn)
     EXPECT_TRUE(notice.text().contains(Journal::defaultPath())) << notice.text().toStdString();
     EXPECT_TRUE(notice.text().contains(QStringLiteral("Not a directory"))) << notice.text().toStdString();
     feed(*w, kFrames);
-    EXPECT_EQ(w->T20VDB->rowCount(), 4);
+    EXPECT_EQ(w->recording().T20VDB->rowCount(), 4);
     QTest::qWait(400);
     EXPECT_EQ(notice.timesShown(), 1) << "the retries do not repeat it";
 
@@ -212,12 +213,12 @@ TEST_F(JournalWindow, CsvSaveDatesLoggedRowsFromTheJournal)
     w->setRecordFileDialogs(std::move(dialogs));
     feed(*w, { "11234B00A", "10123B401" });
     script->saveNames.push_back(folder() + QStringLiteral("/old.db"));
-    w->saveas->click();
+    w->files().saveas->click();
     script->openNames.push_back(folder() + QStringLiteral("/old.db"));
-    w->OpenDataFiles->click();
+    w->files().OpenDataFiles->click();
     feed(*w, { "112343001" });
     script->saveNames.push_back(folder() + QStringLiteral("/log.csv"));
-    w->saveas->click();
+    w->files().saveas->click();
 
     QFile csv(folder() + QStringLiteral("/log.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));

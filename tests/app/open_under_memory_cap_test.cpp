@@ -178,21 +178,21 @@ TEST(OpenUnderMemoryCapChild, OpensTheGivenTable)
     window.setRecordFileDialogs(std::move(dialogs));
     window.show();
 
-    window.T20VDB->open(testsupport::copyRecordsTemplate(QDir::currentPath()));
-    testsupport::appendRows(*window.T20VDB, testsupport::sampleRows());
+    window.recording().T20VDB->open(testsupport::copyRecordsTemplate(QDir::currentPath()));
+    testsupport::appendRows(*window.recording().T20VDB, testsupport::sampleRows());
     asked->clear();
     answers->clear();
     answers->push_back(QMessageBox::Yes); // drop the five unsaved rows
-    window.OpenDataFiles->click();
+    window.files().OpenDataFiles->click();
     QCoreApplication::processEvents();
 
     for (const auto& a : *asked)
         if (a.icon != QMessageBox::Question)
             std::cout << "MESSAGE "
                       << QString(a.text).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString() << "\n";
-    std::cout << "OPEN " << window.T20VDB->path().toStdString() << "\n";
-    std::cout << "ROWS " << window.T20VDB->rowCount() << "\n";
-    std::cout << "UNSAVED " << window.T20VDB->unsavedRowCount() << "\n";
+    std::cout << "OPEN " << window.recording().T20VDB->path().toStdString() << "\n";
+    std::cout << "ROWS " << window.recording().T20VDB->rowCount() << "\n";
+    std::cout << "UNSAVED " << window.recording().T20VDB->unsavedRowCount() << "\n";
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     std::cout << "PEAK " << usage.ru_maxrss << "\n" << std::flush;

@@ -50,12 +50,12 @@ protected:
         asked->clear();
     }
 
-    RecordsTable& table() { return *window->T20VDB; }
+    RecordsTable& table() { return *window->recording().T20VDB; }
 
     void save(const QString& path)
     {
         dialogs->saveNames.push_back(path);
-        window->saveas->click();
+        window->files().saveas->click();
     }
 
     /** Many rows, so the save reports progress several times on its way. */
@@ -176,7 +176,7 @@ protected:
     void open()
     {
         dialogs->openNames.push_back(saved);
-        window->OpenDataFiles->click();
+        window->files().OpenDataFiles->click();
     }
 
     QString saved;

@@ -52,18 +52,18 @@ protected:
         asked->clear();
     }
 
-    RecordsTable& table() { return *window->T20VDB; }
+    RecordsTable& table() { return *window->recording().T20VDB; }
     QString file(const QString& name) const { return dir.filePath(name); }
 
     void save(const QString& name)
     {
         dialogs->saveNames.push_back(file(name));
-        window->saveas->click();
+        window->files().saveas->click();
     }
     void open(const QString& path)
     {
         dialogs->openNames.push_back(path);
-        window->OpenDataFiles->click();
+        window->files().OpenDataFiles->click();
     }
 
     QList<SampleRow> laterRows() const
@@ -101,7 +101,7 @@ TEST_F(RecordFilesWindow, ParadoxSaveAndOpenKeepEveryRow)
     // The next save writes the opened rows and the new ones; the menu item does the same as the button.
     testsupport::appendRows(table(), laterRows());
     dialogs->saveNames.push_back(file(QStringLiteral("again.db")));
-    window->Save1->trigger();
+    window->recording().Save1->trigger();
     open(file(QStringLiteral("again.db")));
     EXPECT_EQ(testsupport::readRows(table()), rows + laterRows());
     EXPECT_EQ(asked->size(), 1u);
@@ -139,8 +139,8 @@ TEST_F(RecordFilesWindow, RowsLoggedAfterOpenNumberOnAfterTheOpenedTable)
         { "empty table", {}, 1 },
     };
     const auto logReadings = [this](int count) {
-        window->checksystem->setChecked(true);
-        window->RecordSI->setChecked(false);
+        window->connection().checksystem->setChecked(true);
+        window->recording().RecordSI->setChecked(false);
         for (int i = 0; i < count; ++i)
             window->framer().H40VRData(testsupport::modeFrameBytes("11234B00A"));
     };
@@ -173,8 +173,8 @@ TEST_F(RecordFilesWindow, RowsLoggedAfterOpenNumberOnAfterTheOpenedTable)
 TEST_F(RecordFilesWindow, CancelledDialogsChangeNothing)
 {
     testsupport::appendRows(table(), testsupport::sampleRows());
-    window->saveas->click();
-    window->OpenDataFiles->click();
+    window->files().saveas->click();
+    window->files().OpenDataFiles->click();
     EXPECT_EQ(dialogs->saveAsked, 1);
     EXPECT_EQ(dialogs->openAsked, 1);
     EXPECT_TRUE(asked->empty());
@@ -251,8 +251,8 @@ TEST_F(RecordFilesWindow, FailedOpenKeepsTheTableAndItsRows)
 
     // A reading after the failed Open is logged into the same table.
     asked->clear();
-    window->checksystem->setChecked(true);
-    window->RecordSI->setChecked(false);
+    window->connection().checksystem->setChecked(true);
+    window->recording().RecordSI->setChecked(false);
     window->framer().H40VRData(testsupport::modeFrameBytes("11234B00A"));
     EXPECT_EQ(table().rowCount(), rows.size() + 1);
     EXPECT_FALSE(window->readingNotice().isShowing());
@@ -372,7 +372,7 @@ TEST_F(RecordFilesWindow, OpenRefusesTablesWithOtherFields)
 
 TEST_F(RecordFilesWindow, PrintPreviewsAllRowsOrSaysThereIsNothing)
 {
-    window->BtPrint->click();
+    window->files().BtPrint->click();
     ASSERT_EQ(asked->size(), 1u);
     EXPECT_EQ(asked->front().text, QStringLiteral("There are no records to print."));
     EXPECT_TRUE(dialogs->previewedPageCounts.isEmpty());
@@ -382,7 +382,7 @@ TEST_F(RecordFilesWindow, PrintPreviewsAllRowsOrSaysThereIsNothing)
         rows.append({ i, QTime(10, 0, 0).addSecs(i), QStringLiteral("DC"), QStringLiteral("1.000"), 1000,
             QStringLiteral("V"), QStringLiteral("AUTO") });
     testsupport::appendRows(table(), rows);
-    window->BtPrint->click();
+    window->files().BtPrint->click();
     EXPECT_EQ(dialogs->previewedPageCounts, QList<int> { 6 });
 
     // Running out of memory while the report is shown or printed says so
@@ -392,7 +392,7 @@ TEST_F(RecordFilesWindow, PrintPreviewsAllRowsOrSaysThereIsNothing)
         report.rowTexts(report.rowCount() - 1);
         throw std::bad_alloc();
     };
-    window->BtPrint->click();
+    window->files().BtPrint->click();
     ASSERT_EQ(asked->size(), 1u);
     EXPECT_EQ(asked->front().icon, QMessageBox::Critical);
     EXPECT_TRUE(asked->front().text.contains(QLatin1String("not enough memory")))
@@ -400,7 +400,7 @@ TEST_F(RecordFilesWindow, PrintPreviewsAllRowsOrSaysThereIsNothing)
     EXPECT_EQ(testsupport::readRows(table()), rows);
     EXPECT_EQ(table().unsavedRowCount(), 200);
     dialogs->whilePreviewing = nullptr;
-    window->BtPrint->click();
+    window->files().BtPrint->click();
     EXPECT_EQ(dialogs->previewedPageCounts, (QList<int> { 6, 6, 6 }));
 }
 

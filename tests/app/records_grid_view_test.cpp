@@ -127,13 +127,13 @@ TEST_F(GridInTheWindow, FollowsTheNewestOfManyRowsAtAFixedCost)
     auto window = makeWindow();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    RecordsGridView& grid = *window->DBGrid1;
+    RecordsGridView& grid = *window->recording().DBGrid1;
 
     QList<testsupport::SampleRow> rows;
     for (int i = 1; i <= 100000; ++i)
         rows.append({ i, QTime(8, 0, 0).addSecs(i % 36000), QStringLiteral("DC"), QStringLiteral("1,234"),
             1234, QStringLiteral("V"), QStringLiteral("AUTO") });
-    testsupport::appendRows(*window->T20VDB, rows);
+    testsupport::appendRows(*window->recording().T20VDB, rows);
     // Rows that fit once the row header is as wide as six digits.
     const int shownRows = grid.recordsModel()->windowSize();
     ASSERT_GT(shownRows, 5);
@@ -147,7 +147,7 @@ TEST_F(GridInTheWindow, FollowsTheNewestOfManyRowsAtAFixedCost)
     EXPECT_EQ(selected.data().toString(), QStringLiteral("100000"));
 
     // Emptying the table shows the top again with nothing selected.
-    window->T20VDB->emptyTable();
+    window->recording().T20VDB->emptyTable();
     EXPECT_EQ(grid.model()->rowCount(), 0);
     EXPECT_EQ(grid.rowScrollBar()->maximum(), 0);
     EXPECT_EQ(grid.selectedTableRow(), -1);
@@ -161,7 +161,7 @@ TEST_F(GridInTheWindow, MovedRowsOnScreenAreWhatTheGridPaints)
     auto window = makeWindow();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    RecordsGridView& grid = *window->DBGrid1;
+    RecordsGridView& grid = *window->recording().DBGrid1;
     const auto expectScreenIsFresh = [&](const std::string& what) {
         // A new layout (the row header got a digit more or less) paints at the next pass.
         for (int pass = 0; pass < 3; ++pass)
@@ -179,7 +179,7 @@ TEST_F(GridInTheWindow, MovedRowsOnScreenAreWhatTheGridPaints)
     // Logged one at a time, each painted before the next, past the digit
     // that widens the row header.
     for (int i = 1; i <= 120; ++i) {
-        testsupport::appendRows(*window->T20VDB,
+        testsupport::appendRows(*window->recording().T20VDB,
             { { i, QTime(8, 0, 0).addSecs(i), i % 2 ? QStringLiteral("DC") : QStringLiteral("AC"),
                 QString::number(i * 7 % 4000), double(i * 7 % 4000), QStringLiteral("V"),
                 QStringLiteral("AUTO") } });

@@ -45,8 +45,8 @@ protected:
         ASSERT_TRUE(line->start());
         qputenv("BRENMOOR_COM1", line->devicePath().toLocal8Bit());
         w = makeWindow();
-        w->RecordSI->setChecked(false); // every reading is a row
-        w->COMCon->click();
+        w->recording().RecordSI->setChecked(false); // every reading is a row
+        w->connection().COMCon->click();
         ASSERT_TRUE(w->COMM2->IsOpen());
     }
     void TearDown() override
@@ -64,11 +64,15 @@ protected:
     }
     bool rowsReach(int rows)
     {
-        return QTest::qWaitFor([&] { return w->T20VDB->rowCount() >= rows; }, 3000);
+        return QTest::qWaitFor([&] { return w->recording().T20VDB->rowCount() >= rows; }, 3000);
     }
     QString cell(int row, const char* field) const
     {
-        return w->DBGrid1->model()->index(row, w->T20VDB->fieldIndex(QLatin1String(field))).data().toString();
+        return w->recording()
+            .DBGrid1->model()
+            ->index(row, w->recording().T20VDB->fieldIndex(QLatin1String(field)))
+            .data()
+            .toString();
     }
     void unplug()
     {
@@ -89,16 +93,16 @@ TEST_F(SerialReconnect, LoggingGoesOnAcrossUnplugAndReplug)
 
     unplug();
     // Shown plainly, and without a box that would wait for somebody.
-    EXPECT_TRUE(LinkHealthView::showsLost(w->BtCOM1));
-    EXPECT_TRUE(w->BtCOM1->toolTip().startsWith(QStringLiteral("Link lost at ")))
-        << w->BtCOM1->toolTip().toStdString();
-    EXPECT_TRUE(w->BtCOM1->toolTip().contains(line->devicePath()));
+    EXPECT_TRUE(LinkHealthView::showsLost(w->connection().BtCOM1));
+    EXPECT_TRUE(w->connection().BtCOM1->toolTip().startsWith(QStringLiteral("Link lost at ")))
+        << w->connection().BtCOM1->toolTip().toStdString();
+    EXPECT_TRUE(w->connection().BtCOM1->toolTip().contains(line->devicePath()));
     EXPECT_TRUE(w->readingShownStale()) << "the last reading still looks current";
     EXPECT_TRUE(w->linkNotice().isShowing());
     EXPECT_TRUE(asked().empty());
-    EXPECT_TRUE(w->COMCon->isChecked()) << "the link is still started";
-    EXPECT_TRUE(w->STOP1->isEnabled());
-    EXPECT_FALSE(w->saveas->isEnabled());
+    EXPECT_TRUE(w->connection().COMCon->isChecked()) << "the link is still started";
+    EXPECT_TRUE(w->connection().STOP1->isEnabled());
+    EXPECT_FALSE(w->files().saveas->isEnabled());
 
     ASSERT_TRUE(line->start());
     QElapsedTimer back;
@@ -106,9 +110,9 @@ TEST_F(SerialReconnect, LoggingGoesOnAcrossUnplugAndReplug)
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return w->serialLink()->state() == SerialLinkSupervisor::State::Open; }, 3000));
     EXPECT_LT(back.elapsed(), 2000) << "taken up too late";
-    EXPECT_FALSE(LinkHealthView::showsLost(w->BtCOM1));
-    EXPECT_TRUE(w->BtCOM1->toolTip().contains(QStringLiteral("back at")))
-        << w->BtCOM1->toolTip().toStdString();
+    EXPECT_FALSE(LinkHealthView::showsLost(w->connection().BtCOM1));
+    EXPECT_TRUE(w->connection().BtCOM1->toolTip().contains(QStringLiteral("back at")))
+        << w->connection().BtCOM1->toolTip().toStdString();
     EXPECT_FALSE(w->linkNotice().isShowing());
     EXPECT_TRUE(w->readingShownStale()) << "faded until a new reading comes";
 
@@ -116,7 +120,7 @@ TEST_F(SerialReconnect, LoggingGoesOnAcrossUnplugAndReplug)
     ASSERT_TRUE(rowsReach(10));
     EXPECT_FALSE(w->readingShownStale());
     QTest::qWait(200); // time for a doubled row to show
-    ASSERT_EQ(w->T20VDB->rowCount(), 10) << "a row was doubled";
+    ASSERT_EQ(w->recording().T20VDB->rowCount(), 10) << "a row was doubled";
     for (int row = 0; row < 10; ++row) {
         SCOPED_TRACE(row);
         EXPECT_EQ(cell(row, "No"), QString::number(row + 1));
@@ -143,7 +147,7 @@ TEST_F(SerialReconnect, HalfAFrameBeforeTheGapIsNotJoinedToBytesAfterIt)
     sendFrames(3, 3);
     ASSERT_TRUE(rowsReach(2));
     QTest::qWait(200); // time for a joined frame's row to show
-    EXPECT_EQ(w->T20VDB->rowCount(), 2);
+    EXPECT_EQ(w->recording().T20VDB->rowCount(), 2);
     EXPECT_EQ(cell(1, "Value"), QStringLiteral("0,003"));
 }
 
@@ -152,14 +156,14 @@ TEST_F(SerialReconnect, StoppingWhileLostReturnsToTheStoppedLook)
     sendFrames(1, 1);
     ASSERT_TRUE(rowsReach(1));
     unplug();
-    w->COMCon->click();
+    w->connection().COMCon->click();
     EXPECT_EQ(w->serialLink()->state(), SerialLinkSupervisor::State::Stopped);
-    EXPECT_FALSE(LinkHealthView::showsLost(w->BtCOM1));
-    EXPECT_EQ(w->BtCOM1->toolTip(), line->devicePath());
+    EXPECT_FALSE(LinkHealthView::showsLost(w->connection().BtCOM1));
+    EXPECT_EQ(w->connection().BtCOM1->toolTip(), line->devicePath());
     EXPECT_FALSE(w->linkNotice().isShowing());
     EXPECT_FALSE(w->readingShownStale());
-    EXPECT_TRUE(w->saveas->isEnabled());
-    EXPECT_TRUE(w->ComSetup1->isEnabled());
+    EXPECT_TRUE(w->files().saveas->isEnabled());
+    EXPECT_TRUE(w->connection().ComSetup1->isEnabled());
 
     ASSERT_TRUE(line->start());
     QTest::qWait(3 * w->serialLink()->retryInterval());
@@ -195,14 +199,14 @@ TEST_F(SerialReconnect, SilentPortIsSaidAfterFiveSecondsAndThePanelFadedUntilAFr
 // reading from it: one notice names it by its whole name, without waiting.
 TEST_F(SerialReconnect, AnotherReaderOnThePortIsNamed)
 {
-    w->COMCon->click(); // stopped; the other program comes first
+    w->connection().COMCon->click(); // stopped; the other program comes first
     const QString reader = QDir(folder()).filePath(QStringLiteral("a-long-meter-reader-name"));
     ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), reader));
     QProcess other;
     other.setStandardInputFile(line->devicePath());
     other.start(reader, { QStringLiteral("30") });
     ASSERT_TRUE(other.waitForStarted());
-    w->COMCon->click();
+    w->connection().COMCon->click();
     ASSERT_TRUE(w->COMM2->IsOpen());
     EXPECT_TRUE(w->readersNotice().isShowing());
     EXPECT_EQ(w->readersNotice().text().toStdString(),
@@ -230,8 +234,8 @@ TEST_F(SerialReconnect, ADifferentDeviceAtThePathIsNotTakenUp)
     };
     SerialDeviceIdentity atPath = identity("A10K1234");
     w->serialLink()->setIdentify([&atPath](const QString&) { return atPath; });
-    w->COMCon->click();
-    w->COMCon->click(); // started again, on the adapter A10K1234
+    w->connection().COMCon->click();
+    w->connection().COMCon->click(); // started again, on the adapter A10K1234
     sendFrames(1, 1);
     ASSERT_TRUE(rowsReach(1));
     unplug();
@@ -247,7 +251,7 @@ TEST_F(SerialReconnect, ADifferentDeviceAtThePathIsNotTakenUp)
             .arg(line->devicePath()));
     sendFrames(2, 3);
     QTest::qWait(300);
-    EXPECT_EQ(w->T20VDB->rowCount(), 1) << "readings of a stranger were logged";
+    EXPECT_EQ(w->recording().T20VDB->rowCount(), 1) << "readings of a stranger were logged";
     EXPECT_EQ(w->serialLink()->state(), SerialLinkSupervisor::State::Lost);
 
     atPath = identity("A10K1234");

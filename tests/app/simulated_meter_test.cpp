@@ -75,26 +75,26 @@ TEST_F(SimulatedMeter, DemoShowsAReadingWithinTwoSecondsAndStopsTheSimulatorWith
     w->meterSimulator().setProgram(testsupport::binDir() + QStringLiteral("/metersim"));
     const QString title = w->windowTitle();
     w->startDemo();
-    ASSERT_TRUE(w->COMCon->isChecked());
+    ASSERT_TRUE(w->connection().COMCon->isChecked());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w->reading().ValueText.isEmpty(); }, 2000))
         << "no reading after " << clock.elapsed() << " ms";
     EXPECT_LT(clock.elapsed(), 2000);
-    EXPECT_TRUE(w->SimMeter1->isChecked());
+    EXPECT_TRUE(w->connection().SimMeter1->isChecked());
     EXPECT_TRUE(w->windowTitle().startsWith(title));
     EXPECT_TRUE(w->windowTitle().contains(QStringLiteral("SIMULATED METER")));
-    EXPECT_TRUE(w->BtCOM1->toolTip().startsWith(QStringLiteral("Simulated meter")));
+    EXPECT_TRUE(w->connection().BtCOM1->toolTip().startsWith(QStringLiteral("Simulated meter")));
     EXPECT_FALSE(w->readingShownFaded());
     EXPECT_TRUE(asked().empty());
 
     const qint64 pid = w->meterSimulator().processId();
     ASSERT_GT(pid, 0);
-    w->COMCon->click();
+    w->connection().COMCon->click();
     EXPECT_FALSE(processAlive(pid)) << "the simulator outlived the link";
     EXPECT_EQ(w->windowTitle(), title);
-    EXPECT_TRUE(w->SimMeter1->isChecked()) << "still the chosen port";
+    EXPECT_TRUE(w->connection().SimMeter1->isChecked()) << "still the chosen port";
 
     // Started again, then the window goes while it runs.
-    w->COMCon->click();
+    w->connection().COMCon->click();
     const qint64 again = w->meterSimulator().processId();
     ASSERT_GT(again, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->COMM2->IsOpen(); }, 1000));
@@ -110,8 +110,8 @@ TEST_F(SimulatedMeter, SimulatorThatCannotRunIsToldAndTheLinkStaysStopped)
     ASSERT_EQ(asked().size(), 1u);
     EXPECT_TRUE(asked()[0].text.contains(QStringLiteral("cannot be started")))
         << asked()[0].text.toStdString();
-    EXPECT_FALSE(w->COMCon->isChecked());
-    EXPECT_TRUE(w->START1->isEnabled());
+    EXPECT_FALSE(w->connection().COMCon->isChecked());
+    EXPECT_TRUE(w->connection().START1->isEnabled());
     EXPECT_FALSE(w->windowTitle().contains(QStringLiteral("SIMULATED")));
 }
 

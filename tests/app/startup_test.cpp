@@ -83,12 +83,12 @@ TEST_P(Startup, VariantRowDecidesTitleFramerSpeedAndProfile)
     EXPECT_EQ(w->evaluation().MaxValue, -float(c.fullScale + 1));
     EXPECT_EQ(w->evaluation().MinValue, float(c.fullScale + 1));
     EXPECT_EQ(w->evaluation().LastUnitText, "113");
-    EXPECT_EQ(w->MaxText->text(), QString::number(-(c.fullScale + 1)));
-    EXPECT_EQ(w->Chtshow->Setmax->text(), QString::number(c.fullScale)) << "shown only";
-    EXPECT_EQ(w->Chtshow->SetMin->text(), QString::number(-c.fullScale)) << "shown only";
-    EXPECT_EQ(w->MinText->text(), QString::number(c.fullScale + 1));
+    EXPECT_EQ(w->display().MaxText->text(), QString::number(-(c.fullScale + 1)));
+    EXPECT_EQ(w->chart().Chtshow->Setmax->text(), QString::number(c.fullScale)) << "shown only";
+    EXPECT_EQ(w->chart().Chtshow->SetMin->text(), QString::number(-c.fullScale)) << "shown only";
+    EXPECT_EQ(w->display().MinText->text(), QString::number(c.fullScale + 1));
     EXPECT_EQ(w->panelModel().caption(PanelModel::LcdDa), QLatin1String(c.lcdDa));
-    EXPECT_TRUE(w->T20VDB->isOpen());
+    EXPECT_TRUE(w->recording().T20VDB->isOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, Startup, ::testing::ValuesIn(kVariants),
@@ -109,7 +109,7 @@ TEST_F(StartupFailure, MissingRecordsTableIsReportedAndStartUpFinishes)
     EXPECT_GE(folders.size(), 2);
     for (const QString& folder : folders)
         EXPECT_TRUE(text.contains(QDir::toNativeSeparators(folder))) << folder.toStdString() << " not named";
-    EXPECT_FALSE(w->T20VDB->isOpen());
+    EXPECT_FALSE(w->recording().T20VDB->isOpen());
 
     // The steps after the failure ran all the same.
     EXPECT_EQ(w->windowTitle(), "Brenmoor 5082 Interface Program _Ver: 2.02");
@@ -123,14 +123,14 @@ TEST_F(StartupFailure, MissingRecordsTableIsReportedAndStartUpFinishes)
 
     // Readings reach the panel, the verdict and the chart; the log reports
     // the closed table once, without waiting.
-    w->RecordSI->setChecked(false);
+    w->recording().RecordSI->setChecked(false);
     const char* bodies[] = { "11234B00A", "11234B00A", "12345B00A", "13001B00A" };
     for (const char* body : bodies)
         w->framer().H40VRData(testsupport::modeFrameBytes(body));
     EXPECT_EQ(w->reading().ValueText, "3,001");
     EXPECT_EQ(w->panelModel().caption(PanelModel::LcdDa), "3");
-    EXPECT_EQ(w->judge->text(), "Pass");
-    EXPECT_EQ(w->MaxText->text(), "3,001");
+    EXPECT_EQ(w->limits().judge->text(), "Pass");
+    EXPECT_EQ(w->display().MaxText->text(), "3,001");
     EXPECT_EQ(w->chartPager().pointCount(), 5) << "placeholder and one point per reading";
     EXPECT_EQ(w->readingLog().UnloggedCount(), 4);
     EXPECT_EQ(asked().size(), 1u) << "no modal box while reading";

@@ -39,8 +39,8 @@ protected:
     bool drawnFaded() const
     {
         int faded = 0;
-        for (QWidget* widget :
-            { w->Panel1, static_cast<QWidget*>(w->T1VALUE), static_cast<QWidget*>(w->judge) })
+        for (QWidget* widget : { w->display().Panel1, static_cast<QWidget*>(w->limits().T1VALUE),
+                 static_cast<QWidget*>(w->limits().judge) })
             faded += widget->graphicsEffect() && widget->graphicsEffect()->isEnabled();
         EXPECT_TRUE(faded == 0 || faded == 3) << faded << " of the three are faded";
         EXPECT_EQ(faded == 3, w->readingShownFaded());
@@ -53,7 +53,7 @@ protected:
         const QByteArray body = QByteArray("1123") + digit + "B00A";
         ASSERT_TRUE(line.write(testsupport::modeFrameBytes(body.constData())));
         const QString shown = QStringLiteral("1,23") + QLatin1Char(digit);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->T1VALUE->text() == shown; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->limits().T1VALUE->text() == shown; }, 2000));
     }
 
     testsupport::PtyPair line;
@@ -70,12 +70,12 @@ TEST_F(StoppedLinkFade, FadedWhileNoFrameOfAStartedLinkIsShown)
         bool faded;
     };
     const Step steps[] = {
-        { "COM Connect, no frame yet", [&] { w->COMCon->click(); }, true },
+        { "COM Connect, no frame yet", [&] { w->connection().COMCon->click(); }, true },
         { "a frame", [&] { frame('4'); }, false },
-        { "COM Connect raised", [&] { w->COMCon->click(); }, true },
-        { "START", [&] { w->START1->trigger(); }, true },
+        { "COM Connect raised", [&] { w->connection().COMCon->click(); }, true },
+        { "START", [&] { w->connection().START1->trigger(); }, true },
         { "a frame after START", [&] { frame('5'); }, false },
-        { "STOP", [&] { w->STOP1->trigger(); }, true },
+        { "STOP", [&] { w->connection().STOP1->trigger(); }, true },
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
@@ -84,7 +84,7 @@ TEST_F(StoppedLinkFade, FadedWhileNoFrameOfAStartedLinkIsShown)
         // Stopping is not a loss: no link is shown as gone.
         EXPECT_FALSE(w->readingShownStale() && !w->COMM2->IsOpen());
     }
-    EXPECT_EQ(w->T1VALUE->text(), QStringLiteral("1,235")) << "faded, not cleared";
+    EXPECT_EQ(w->limits().T1VALUE->text(), QStringLiteral("1,235")) << "faded, not cleared";
     EXPECT_TRUE(asked().empty());
 }
 

@@ -61,20 +61,21 @@ protected:
 TEST_F(TfcommUsbTest, ListsAndPicksTheCableAtStart)
 {
     open({ device(0, u"Keyboard"), device(1, u"USB to Serial") });
-    EXPECT_EQ(listLines(window->DevListBox), (QStringList { "Keyboard", "USB to Serial" }));
-    EXPECT_EQ(window->DevListBox->currentRow(), 1);
-    EXPECT_FALSE(
-        window->DevListBox->isVisible() && window->DevListBox->geometry().left() < TFCOMM::ClientWidth);
+    EXPECT_EQ(listLines(window->usb().DevListBox), (QStringList { "Keyboard", "USB to Serial" }));
+    EXPECT_EQ(window->usb().DevListBox->currentRow(), 1);
+    EXPECT_FALSE(window->usb().DevListBox->isVisible()
+        && window->usb().DevListBox->geometry().left() < TFCOMM::ClientWidth);
     EXPECT_TRUE(asked->empty());
 }
 
 TEST_F(TfcommUsbTest, UsbConnectDownAndUp)
 {
     open({ device(0, u"USB to Serial") });
-    window->USBCon->click();
-    EXPECT_TRUE(window->USBCon->isChecked());
-    EXPECT_FALSE(window->RecordNew->isEnabled());
-    EXPECT_EQ(window->HistoryListBox->currentItem()->text(), QStringLiteral("60 09 00 00 03 00 00 00 00 "));
+    window->connection().USBCon->click();
+    EXPECT_TRUE(window->connection().USBCon->isChecked());
+    EXPECT_FALSE(window->recording().RecordNew->isEnabled());
+    EXPECT_EQ(
+        window->usb().HistoryListBox->currentItem()->text(), QStringLiteral("60 09 00 00 03 00 00 00 00 "));
     THidDevice* cable = window->usbLink()->SelectedHidDevice();
     ASSERT_NE(cable, nullptr);
     EXPECT_TRUE(cable->HasReader());
@@ -83,23 +84,23 @@ TEST_F(TfcommUsbTest, UsbConnectDownAndUp)
     platform->pushReport("/dev/hidraw0", { 0, 0x04, 0x30, 0x3A, 0x0D, 0x0A, 0, 0, 0, 0 });
     platform->pushReport("/dev/hidraw0", { 0, 0x00, 0, 0, 0, 0, 0, 0, 0, 0 });
     EXPECT_TRUE(
-        testsupport::waitUntil([&] { return window->USBtxt->text() == QLatin1String("A41234B00AD"); }));
+        testsupport::waitUntil([&] { return window->usb().USBtxt->text() == QLatin1String("A41234B00AD"); }));
     EXPECT_EQ(window->reading().FrameText, QStringLiteral("A41234B00AD"));
 
-    window->USBCon->click();
-    EXPECT_FALSE(window->USBCon->isChecked());
-    EXPECT_TRUE(window->RecordNew->isEnabled());
+    window->connection().USBCon->click();
+    EXPECT_FALSE(window->connection().USBCon->isChecked());
+    EXPECT_TRUE(window->recording().RecordNew->isEnabled());
     EXPECT_FALSE(cable->HasReader());
 
-    window->ClearBtn->click();
-    EXPECT_EQ(window->HistoryListBox->count(), 0);
+    window->usb().ClearBtn->click();
+    EXPECT_EQ(window->usb().HistoryListBox->count(), 0);
 }
 
 TEST_F(TfcommUsbTest, UsbConnectWithoutCable)
 {
     open({});
-    window->USBCon->click();
-    EXPECT_FALSE(window->USBCon->isChecked());
+    window->connection().USBCon->click();
+    EXPECT_FALSE(window->connection().USBCon->isChecked());
     ASSERT_EQ(asked->size(), 1u);
     EXPECT_EQ(asked->at(0).text, NotConnected);
     EXPECT_EQ(asked->at(0).icon, QMessageBox::Information);
@@ -108,16 +109,16 @@ TEST_F(TfcommUsbTest, UsbConnectWithoutCable)
 TEST_F(TfcommUsbTest, ComConnectRaisesUsbConnectButKeepsTheReader)
 {
     open({ device(0, u"USB to Serial") });
-    window->USBCon->click();
-    window->COMCon->click();
-    EXPECT_FALSE(window->USBCon->isChecked());
+    window->connection().USBCon->click();
+    window->connection().COMCon->click();
+    EXPECT_FALSE(window->connection().USBCon->isChecked());
     EXPECT_TRUE(window->usbLink()->SelectedHidDevice()->HasReader());
 }
 
 TEST_F(TfcommUsbTest, WatchdogOnTheConnectionTimer)
 {
     open({ device(0, u"USB to Serial") });
-    window->USBCon->click();
+    window->connection().USBCon->click();
     const std::vector<uint8_t> idle { 0x00 };
     const auto idleReports = [&](int n) {
         for (int i = 0; i < n; ++i)
@@ -129,12 +130,12 @@ TEST_F(TfcommUsbTest, WatchdogOnTheConnectionTimer)
     };
     idleReports(1899);
     threeTicks();
-    EXPECT_TRUE(window->USBCon->isChecked());
+    EXPECT_TRUE(window->connection().USBCon->isChecked());
     EXPECT_TRUE(asked->empty());
 
     idleReports(1);
     threeTicks();
-    EXPECT_FALSE(window->USBCon->isChecked());
+    EXPECT_FALSE(window->connection().USBCon->isChecked());
     ASSERT_EQ(asked->size(), 1u);
     EXPECT_EQ(asked->at(0).text, MeterSilent);
     EXPECT_FALSE(window->usbLink()->SelectedHidDevice()->HasReader());
@@ -145,32 +146,34 @@ TEST_F(TfcommUsbTest, WatchdogOnTheConnectionTimer)
 TEST_F(TfcommUsbTest, HotPlugFollowsTheLists)
 {
     open({ device(0, u"USB to Serial") });
-    window->USBCon->click();
+    window->connection().USBCon->click();
     platform->unplug("/dev/hidraw0");
     platform->notifyChange();
-    EXPECT_EQ(window->DevListBox->count(), 0);
-    EXPECT_EQ(window->HistoryListBox->currentItem()->text(), QStringLiteral("Removal of USB to Serial"));
+    EXPECT_EQ(window->usb().DevListBox->count(), 0);
+    EXPECT_EQ(
+        window->usb().HistoryListBox->currentItem()->text(), QStringLiteral("Removal of USB to Serial"));
 
     FakeHidDeviceSpec back = device(0, u"USB to Serial");
     back.instanceId = "0003:1A86:E008.0011";
     platform->plug(back);
     platform->notifyChange();
-    EXPECT_EQ(window->DevListBox->currentRow(), 0);
-    const QStringList history = listLines(window->HistoryListBox);
+    EXPECT_EQ(window->usb().DevListBox->currentRow(), 0);
+    const QStringList history = listLines(window->usb().HistoryListBox);
     ASSERT_GE(history.size(), 2);
     EXPECT_EQ(history[history.size() - 2], QStringLiteral("Arrival of USB to Serial"));
-    EXPECT_EQ(window->HistoryListBox->currentItem()->text(), QStringLiteral("60 09 00 00 03 00 00 00 00 "))
+    EXPECT_EQ(
+        window->usb().HistoryListBox->currentItem()->text(), QStringLiteral("60 09 00 00 03 00 00 00 00 "))
         << "the cable that came back was configured again";
 
-    window->USBCon->click(); // up
-    window->USBCon->click(); // down again
+    window->connection().USBCon->click(); // up
+    window->connection().USBCon->click(); // down again
     EXPECT_TRUE(window->usbLink()->SelectedHidDevice()->HasReader());
 }
 
 TEST_F(TfcommUsbTest, UnpluggedCableIsShownAndTakenUpAgain)
 {
     open({ device(0, u"USB to Serial") });
-    window->USBCon->click();
+    window->connection().USBCon->click();
     const auto sendFrame = [&](uint8_t digit) {
         platform->pushReport(
             "/dev/hidraw0", { 0, 0x07, 0x34, 0x31, 0x32, 0x33, uint8_t(0x30 | digit), 0x3B, 0x30, 0 });
@@ -184,10 +187,10 @@ TEST_F(TfcommUsbTest, UnpluggedCableIsShownAndTakenUpAgain)
 
     platform->unplug("/dev/hidraw0");
     platform->notifyChange();
-    EXPECT_TRUE(LinkHealthView::showsLost(window->USBCon));
-    EXPECT_TRUE(window->USBCon->toolTip().startsWith(QStringLiteral("Link lost at ")))
-        << window->USBCon->toolTip().toStdString();
-    EXPECT_TRUE(window->USBCon->isChecked());
+    EXPECT_TRUE(LinkHealthView::showsLost(window->connection().USBCon));
+    EXPECT_TRUE(window->connection().USBCon->toolTip().startsWith(QStringLiteral("Link lost at ")))
+        << window->connection().USBCon->toolTip().toStdString();
+    EXPECT_TRUE(window->connection().USBCon->isChecked());
     EXPECT_TRUE(window->readingShownStale());
     EXPECT_TRUE(window->usbNotice().isShowing());
     EXPECT_TRUE(asked->empty()) << "no box while nobody may be watching";
@@ -196,8 +199,8 @@ TEST_F(TfcommUsbTest, UnpluggedCableIsShownAndTakenUpAgain)
     back.instanceId = "0003:1A86:E008.0012";
     platform->plug(back);
     platform->notifyChange();
-    EXPECT_FALSE(LinkHealthView::showsLost(window->USBCon));
-    EXPECT_TRUE(window->USBCon->toolTip().contains(QStringLiteral("back at")));
+    EXPECT_FALSE(LinkHealthView::showsLost(window->connection().USBCon));
+    EXPECT_TRUE(window->connection().USBCon->toolTip().contains(QStringLiteral("back at")));
     EXPECT_FALSE(window->usbNotice().isShowing());
     sendFrame(5);
     ASSERT_TRUE(
@@ -209,11 +212,11 @@ TEST_F(TfcommUsbTest, UnpluggedCableIsShownAndTakenUpAgain)
     platform->unplug("/dev/hidraw0");
     platform->notifyChange();
     ASSERT_TRUE(window->usbLink()->WaitingForCable());
-    window->USBCon->click();
+    window->connection().USBCon->click();
     EXPECT_FALSE(window->usbLink()->WaitingForCable());
-    EXPECT_FALSE(LinkHealthView::showsLost(window->USBCon));
+    EXPECT_FALSE(LinkHealthView::showsLost(window->connection().USBCon));
     EXPECT_FALSE(window->readingShownStale());
-    EXPECT_TRUE(window->RecordNew->isEnabled()) << "the review buttons stayed locked";
+    EXPECT_TRUE(window->recording().RecordNew->isEnabled()) << "the review buttons stayed locked";
     EXPECT_TRUE(asked->empty());
 }
 
@@ -236,11 +239,11 @@ TEST_F(TfcommUsbTest, CableTroubleIsToldWithoutAModalBox)
         cable.featureFails = c.featureFails;
         cable.access = c.access;
         open({ cable });
-        window->USBCon->click();
+        window->connection().USBCon->click();
         EXPECT_TRUE(window->usbNotice().isShowing());
         EXPECT_TRUE(window->usbNotice().text().contains(QLatin1String(c.inNotice)))
             << window->usbNotice().text().toStdString();
-        EXPECT_TRUE(window->HistoryListBox->currentItem()->text().startsWith(
+        EXPECT_TRUE(window->usb().HistoryListBox->currentItem()->text().startsWith(
             QStringLiteral("FEATURE REPORT FAILED")));
         EXPECT_TRUE(asked->empty());
     }
@@ -249,7 +252,7 @@ TEST_F(TfcommUsbTest, CableTroubleIsToldWithoutAModalBox)
 TEST_F(TfcommUsbTest, InfoShowsTheSelectedDevice)
 {
     open({ device(0, u"USB to Serial") });
-    window->InfoBtn->click();
+    window->usb().InfoBtn->click();
     ASSERT_EQ(asked->size(), 1u);
     EXPECT_TRUE(asked->at(0).text.contains(QStringLiteral("VID=1A86 PID=E008")));
     EXPECT_TRUE(asked->at(0).text.contains(QStringLiteral("read and write")));

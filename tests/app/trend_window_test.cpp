@@ -303,13 +303,13 @@ TEST_F(MainWindowTrend, GraphicMenuAndButtonOpenOneWindowBesideTheMainOne)
     provideTemplate();
     const auto w = makeWindow();
     w->show();
-    w->TrendWindow1->trigger();
+    w->chart().TrendWindow1->trigger();
     auto* trend = w->findChild<TrendWindow*>();
     ASSERT_NE(trend, nullptr);
     EXPECT_TRUE(trend->isVisible());
     EXPECT_TRUE(trend->isWindow());
-    EXPECT_EQ(w->TrendWindow1->text(), QStringLiteral("Trend window…"));
-    w->TbTrend->click();
+    EXPECT_EQ(w->chart().TrendWindow1->text(), QStringLiteral("Trend window…"));
+    w->chart().TbTrend->click();
     EXPECT_EQ(w->findChildren<TrendWindow*>().size(), 1);
     EXPECT_GE(trend->x(), w->frameGeometry().right() - trend->width());
     EXPECT_EQ(trend->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)) << "resizable";

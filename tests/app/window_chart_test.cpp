@@ -29,7 +29,7 @@ protected:
         ASSERT_TRUE(line.isValid());
         qputenv("BRENMOOR_COM1", line.devicePath().toLocal8Bit());
         w = makeWindow();
-        w->RecordSI->setChecked(false);
+        w->recording().RecordSI->setChecked(false);
     }
     void TearDown() override
     {
@@ -50,8 +50,8 @@ protected:
     /** The chart as the user sees it: its series redrawn now. */
     TrendChartWidget& chart()
     {
-        w->Chtshow->flushRedraw();
-        return *w->Chtshow;
+        w->chart().Chtshow->flushRedraw();
+        return *w->chart().Chtshow;
     }
 
     testsupport::PtyPair line;
@@ -70,16 +70,16 @@ TEST_F(WindowChart, LiveChartShowsTheNewestReadingsUntilTheUserPagesBack)
     EXPECT_EQ(line->at(line->count() - 1).y(), w->reading().ChartValue);
 
     // The user pages back: the chart stays there while readings go on.
-    w->First1->trigger();
+    w->chart().First1->trigger();
     readings(60);
     EXPECT_EQ(chart().Bt10->text(), "1");
     EXPECT_EQ(chart().Series1()->at(0).x(), 0.0);
-    w->Next1->trigger();
+    w->chart().Next1->trigger();
     readings(10);
     EXPECT_EQ(chart().Bt10->text(), "2");
 
     // Last resumes following: the next pages come into view as they fill.
-    w->Last1->trigger();
+    w->chart().Last1->trigger();
     readings(50); // 371 points: page 4
     EXPECT_EQ(chart().Bt10->text(), "4");
     EXPECT_TRUE(w->chartPager().ChartFollowsLast());
@@ -95,33 +95,33 @@ struct ChartUpdate {
 TEST_F(WindowChart, LinkKeepsNextAndLastDisabledThroughChartUpdates)
 {
     readings(150);
-    w->First1->trigger(); // Next and Last enabled by the page action
-    w->COMCon->click();
+    w->chart().First1->trigger(); // Next and Last enabled by the page action
+    w->connection().COMCon->click();
     ASSERT_TRUE(w->COMM2->IsOpen());
     const ChartUpdate updates[] = {
-        { "Fill box", [](TFCOMM& t) { t.Chtshow->BtFill->click(); } },
-        { "Fill menu", [](TFCOMM& t) { t.Fill1->trigger(); } },
-        { "Repeat box", [](TFCOMM& t) { t.RepeatSet->click(); } },
-        { "points per page", [](TFCOMM& t) { t.Chtshow->Maxrecord->setText(QStringLiteral("50")); } },
+        { "Fill box", [](TFCOMM& t) { t.chart().Chtshow->BtFill->click(); } },
+        { "Fill menu", [](TFCOMM& t) { t.chart().Fill1->trigger(); } },
+        { "Repeat box", [](TFCOMM& t) { t.recording().RepeatSet->click(); } },
+        { "points per page", [](TFCOMM& t) { t.chart().Chtshow->Maxrecord->setText(QStringLiteral("50")); } },
         { "axis change by a new range",
             [](TFCOMM& t) { t.framer().H40VRData(modeFrameBytes("21234B00A")); } },
-        { "Graphic First", [](TFCOMM& t) { t.First1->trigger(); } },
-        { "Graphic Previous", [](TFCOMM& t) { t.Previous1->trigger(); } },
-        { "Graphic Last", [](TFCOMM& t) { t.Last1->trigger(); } },
-        { "New", [](TFCOMM& t) { t.New2->trigger(); } },
+        { "Graphic First", [](TFCOMM& t) { t.chart().First1->trigger(); } },
+        { "Graphic Previous", [](TFCOMM& t) { t.chart().Previous1->trigger(); } },
+        { "Graphic Last", [](TFCOMM& t) { t.chart().Last1->trigger(); } },
+        { "New", [](TFCOMM& t) { t.chart().New2->trigger(); } },
         { "a reading", [](TFCOMM& t) { t.framer().H40VRData(modeFrameBytes("11234B00A")); } },
     };
     for (const ChartUpdate& u : updates) {
         SCOPED_TRACE(u.name);
         u.act(*w);
         chart();
-        EXPECT_FALSE(w->Chtshow->BtNext->isEnabled());
-        EXPECT_FALSE(w->Chtshow->BTlast->isEnabled());
+        EXPECT_FALSE(w->chart().Chtshow->BtNext->isEnabled());
+        EXPECT_FALSE(w->chart().Chtshow->BTlast->isEnabled());
     }
 
-    w->COMCon->click();
-    EXPECT_TRUE(w->Chtshow->BtNext->isEnabled()) << "raising COM Connect enables them again";
-    EXPECT_TRUE(w->Chtshow->BTlast->isEnabled());
+    w->connection().COMCon->click();
+    EXPECT_TRUE(w->chart().Chtshow->BtNext->isEnabled()) << "raising COM Connect enables them again";
+    EXPECT_TRUE(w->chart().Chtshow->BTlast->isEnabled());
 }
 
 } // namespace

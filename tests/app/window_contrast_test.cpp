@@ -131,7 +131,7 @@ QList<DrawnText> drawnTexts(TFCOMM& window)
     for (QLineEdit* e : window.findChildren<QLineEdit*>())
         if (!e->text().isEmpty())
             add(e, e->objectName() + " \"" + e->text() + "\"", e->rect().adjusted(4, 4, -4, -4));
-    RecordsGridView& grid = *window.DBGrid1;
+    RecordsGridView& grid = *window.recording().DBGrid1;
     for (int row = 0; row < grid.model()->rowCount(); ++row)
         for (int column = 0; column < grid.model()->columnCount(); ++column) {
             const QModelIndex cell = grid.model()->index(row, column);
@@ -190,23 +190,23 @@ TEST_P(WindowContrast, EveryTextReadsAtFourAndAHalfToOne)
     window = makeWindow();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    window->checksystem->setChecked(true);
+    window->connection().checksystem->setChecked(true);
 
     // Rows in the grid, one of them selected.
     QList<testsupport::SampleRow> rows;
     for (int i = 1; i <= 14; ++i)
         rows.append({ i, QTime(9, 0, 0).addSecs(i), QStringLiteral("DC"), QStringLiteral("1.234"), 1.234,
             QStringLiteral("V"), QStringLiteral("AUTO") });
-    testsupport::appendRows(*window->T20VDB, rows);
+    testsupport::appendRows(*window->recording().T20VDB, rows);
     checkDrawnWindow(QStringLiteral("start"));
 
     // A reading judged Pass, then one judged Fail: the lamp, the verdict and the value in their colours.
     window->framer().H40VRData(testsupport::modeFrameBytes("11234B00A"));
-    ASSERT_EQ(window->judge->text(), QStringLiteral("Pass"));
+    ASSERT_EQ(window->limits().judge->text(), QStringLiteral("Pass"));
     checkDrawnWindow(QStringLiteral("pass"));
-    window->T1HI->setText(QStringLiteral("1"));
+    window->limits().T1HI->setText(QStringLiteral("1"));
     window->framer().H40VRData(testsupport::modeFrameBytes("11234B00A"));
-    ASSERT_EQ(window->judge->text(), QStringLiteral("Fail"));
+    ASSERT_EQ(window->limits().judge->text(), QStringLiteral("Fail"));
     checkDrawnWindow(QStringLiteral("fail"));
 }
 

@@ -64,7 +64,7 @@ TEST_F(WindowEndToEnd, ComConnectShowsTheSimulatorsReadings)
     };
 
     auto w = makeWindow();
-    w->COMCon->click();
+    w->connection().COMCon->click();
     ASSERT_TRUE(w->COMM2->IsOpen());
 
     const metersim::ModeFrame frames[] = {
@@ -84,12 +84,12 @@ TEST_F(WindowEndToEnd, ComConnectShowsTheSimulatorsReadings)
     EXPECT_EQ(w->panelModel().caption(PanelModel::LcdDa), "2");
     EXPECT_EQ(w->panelModel().caption(PanelModel::LcdDd), "5");
     EXPECT_TRUE(w->panelModel().isVisible(PanelModel::LcdV));
-    EXPECT_FALSE(w->CONok->isHidden());
-    EXPECT_EQ(w->T1VALUE->text(), "2,345");
-    EXPECT_EQ(w->judge->text(), "Pass");
+    EXPECT_FALSE(w->connection().CONok->isHidden());
+    EXPECT_EQ(w->limits().T1VALUE->text(), "2,345");
+    EXPECT_EQ(w->limits().judge->text(), "Pass");
     EXPECT_TRUE(asked().empty());
 
-    w->COMCon->click();
+    w->connection().COMCon->click();
     EXPECT_FALSE(w->COMM2->IsOpen());
 }
 
@@ -105,8 +105,8 @@ TEST_F(WindowEndToEnd, ReadingsBecomeGridRows)
     ASSERT_NO_FATAL_FAILURE(openMeterLine());
 
     auto w = makeWindow();
-    w->RecordSI->setChecked(false); // every reading, no sampling interval
-    w->COMCon->click();
+    w->recording().RecordSI->setChecked(false); // every reading, no sampling interval
+    w->connection().COMCon->click();
     ASSERT_TRUE(w->COMM2->IsOpen());
 
     const metersim::ModeFrame frames[] = {
@@ -122,7 +122,7 @@ TEST_F(WindowEndToEnd, ReadingsBecomeGridRows)
     ASSERT_EQ(::write(meter, line.data(), line.size()), line.size());
 
     // What did not come in time, the checks below tell.
-    static_cast<void>(QTest::qWaitFor([&] { return w->T20VDB->rowCount() >= 4; }, 3000));
+    static_cast<void>(QTest::qWaitFor([&] { return w->recording().T20VDB->rowCount() >= 4; }, 3000));
 
     // The frame led by no LF is the first; rows follow the script from there.
     const struct {
@@ -136,10 +136,10 @@ TEST_F(WindowEndToEnd, ReadingsBecomeGridRows)
         { "2", "AC", "0,456", "V", "MANU" },
         { "3", "DC", "3,001", "V", "AUTO" },
     };
-    ASSERT_GE(w->T20VDB->rowCount(), 3);
-    QAbstractItemModel* grid = w->DBGrid1->model();
+    ASSERT_GE(w->recording().T20VDB->rowCount(), 3);
+    QAbstractItemModel* grid = w->recording().DBGrid1->model();
     const auto cell = [&](int row, const char* field) {
-        return grid->index(row, w->T20VDB->fieldIndex(QLatin1String(field))).data().toString();
+        return grid->index(row, w->recording().T20VDB->fieldIndex(QLatin1String(field))).data().toString();
     };
     for (int row = 0; row < 3; ++row) {
         const auto& e = expected[row];
@@ -153,7 +153,7 @@ TEST_F(WindowEndToEnd, ReadingsBecomeGridRows)
             << cell(row, "Time").toStdString();
     }
 
-    w->COMCon->click();
+    w->connection().COMCon->click();
 }
 
 } // namespace
@@ -185,13 +185,13 @@ TEST_F(WindowFixture, TwoWindowsFromOneFolderLogTwoMeters)
     EXPECT_TRUE(asked().empty()) << asked().front().text.toStdString();
     for (TFCOMM* w : { volts.get(), amps.get() }) {
         EXPECT_EQ(w->windowTitle(), "Brenmoor 5082 Interface Program _Ver: 2.02");
-        EXPECT_TRUE(w->T20VDB->isOpen());
+        EXPECT_TRUE(w->recording().T20VDB->isOpen());
         EXPECT_EQ(w->boundFramer(), "H40VRData");
-        w->RecordSI->setChecked(false);
+        w->recording().RecordSI->setChecked(false);
     }
     amps->COM21Click();
-    volts->COMCon->click();
-    amps->COMCon->click();
+    volts->connection().COMCon->click();
+    amps->connection().COMCon->click();
     ASSERT_TRUE(volts->COMM2->IsOpen());
     ASSERT_TRUE(amps->COMM2->IsOpen());
 
@@ -215,16 +215,19 @@ TEST_F(WindowFixture, TwoWindowsFromOneFolderLogTwoMeters)
 
     // What did not come in time, the checks below tell.
     static_cast<void>(QTest::qWaitFor(
-        [&] { return volts->T20VDB->rowCount() >= 3 && amps->T20VDB->rowCount() >= 3; }, 5000));
-    EXPECT_EQ(volts->T20VDB->rowCount(), 3);
-    EXPECT_EQ(amps->T20VDB->rowCount(), 3);
-    const int unit = volts->T20VDB->fieldIndex(QStringLiteral("Unit"));
-    EXPECT_EQ(volts->T20VDB->displayText(0, unit), "V");
-    EXPECT_EQ(amps->T20VDB->displayText(0, unit), "mA") << "each window logs its own meter";
+        [&] {
+            return volts->recording().T20VDB->rowCount() >= 3 && amps->recording().T20VDB->rowCount() >= 3;
+        },
+        5000));
+    EXPECT_EQ(volts->recording().T20VDB->rowCount(), 3);
+    EXPECT_EQ(amps->recording().T20VDB->rowCount(), 3);
+    const int unit = volts->recording().T20VDB->fieldIndex(QStringLiteral("Unit"));
+    EXPECT_EQ(volts->recording().T20VDB->displayText(0, unit), "V");
+    EXPECT_EQ(amps->recording().T20VDB->displayText(0, unit), "mA") << "each window logs its own meter";
     EXPECT_TRUE(asked().empty());
 
-    volts->COMCon->click();
-    amps->COMCon->click();
+    volts->connection().COMCon->click();
+    amps->connection().COMCon->click();
 }
 
 } // namespace
@@ -248,8 +251,8 @@ TEST_F(WindowFixture, ReadingErrorShowsOnceWhileTheMeterStreams)
     auto w = makeWindow();
     ASSERT_EQ(asked().size(), 1u) << "the missing template is reported at start-up";
     w->show();
-    w->RecordSI->setChecked(false);
-    w->COMCon->click();
+    w->recording().RecordSI->setChecked(false);
+    w->connection().COMCon->click();
     ASSERT_TRUE(w->COMM2->IsOpen());
 
     const metersim::ModeFrame steady {
@@ -299,7 +302,7 @@ TEST_F(WindowFixture, ReadingErrorShowsOnceWhileTheMeterStreams)
     EXPECT_EQ(notice.box()->informativeText(), ReadingLog::unloggedMessage(refused));
     EXPECT_EQ(asked().size(), 1u) << "nothing waited in a modal box while reading";
     // The panel, the extremes and the chart went on.
-    EXPECT_EQ(w->MaxText->text(), "1,234");
+    EXPECT_EQ(w->display().MaxText->text(), "1,234");
     EXPECT_EQ(w->chartPager().pointCount(), frames - 1 + 1);
 
     // The next good state decodes at once.
@@ -317,10 +320,10 @@ TEST_F(WindowFixture, ReadingErrorShowsOnceWhileTheMeterStreams)
     EXPECT_LT(took.elapsed(), 2000) << "a backlog held the reading up";
     QTest::qWait(200); // time for anything queued behind it to show
     EXPECT_EQ(w->Memo1().totalAppended(), frames) << "nothing was left queued behind it";
-    EXPECT_EQ(w->T1VALUE->text(), "3,999");
+    EXPECT_EQ(w->limits().T1VALUE->text(), "3,999");
     EXPECT_EQ(notice.timesShown(), 1);
 
-    w->COMCon->click();
+    w->connection().COMCon->click();
 }
 
 } // namespace

@@ -77,28 +77,30 @@ QStringList names(const QList<QWidget*>& widgets)
 
 TEST_F(WindowKeyboard, TabStopsOnlyAtSeenControlsInTheAreasOrder)
 {
-    TrendChartWidget& chart = *window->Chtshow;
-    const QList<QWidget*> cycle = tabCycle(window->BtCOM1);
-    ASSERT_EQ(QApplication::focusWidget(), window->BtCOM1) << "Tab comes round to the start";
+    TrendChartWidget& chart = *window->chart().Chtshow;
+    const QList<QWidget*> cycle = tabCycle(window->connection().BtCOM1);
+    ASSERT_EQ(QApplication::focusWidget(), window->connection().BtCOM1) << "Tab comes round to the start";
     for (QWidget* w : cycle)
         EXPECT_TRUE(seen(w)) << "invisible Tab stop: " << w->objectName().toStdString() << " ("
                              << w->metaObject()->className() << ")";
-    const QList<QWidget*> expected { window->BtCOM1, window->COMCon, window->USBCon, window->checksystem,
-        window->BitBtn1, window->RepeatSet, window->RecordSI, window->RecordSITime, window->RecordNew,
-        window->OpenDataFiles, window->saveas, window->BtPrint, window->DBGrid1, window->T1HI, window->T1LO,
+    const QList<QWidget*> expected { window->connection().BtCOM1, window->connection().COMCon,
+        window->connection().USBCon, window->connection().checksystem, window->connection().BitBtn1,
+        window->recording().RepeatSet, window->recording().RecordSI, window->recording().RecordSITime,
+        window->recording().RecordNew, window->files().OpenDataFiles, window->files().saveas,
+        window->files().BtPrint, window->recording().DBGrid1, window->limits().T1HI, window->limits().T1LO,
         chart.BtFill, chart.Maxrecord, chart.BtNew, chart.BtSave, chart.BtFirst, chart.BTPrevious,
-        chart.BtNext, chart.BTlast, chart.TbFd, window->TbTrend };
+        chart.BtNext, chart.BTlast, chart.TbFd, window->chart().TbTrend };
     EXPECT_EQ(names(cycle), names(expected));
 
     // Shift+Tab goes the same way back.
-    window->BtCOM1->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(window->BtCOM1, Qt::Key_Backtab);
-    EXPECT_EQ(QApplication::focusWidget(), window->TbTrend);
+    window->connection().BtCOM1->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window->connection().BtCOM1, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), window->chart().TbTrend);
 
     // Another port shown: its panel takes the first stop.
-    window->BtCOM1->click();
-    ASSERT_TRUE(window->BtCOM2->isVisible());
-    const QList<QWidget*> again = tabCycle(window->BtCOM2);
+    window->connection().BtCOM1->click();
+    ASSERT_TRUE(window->connection().BtCOM2->isVisible());
+    const QList<QWidget*> again = tabCycle(window->connection().BtCOM2);
     EXPECT_EQ(again.size(), expected.size());
     for (QWidget* w : again)
         EXPECT_TRUE(seen(w)) << w->objectName().toStdString();
@@ -106,7 +108,7 @@ TEST_F(WindowKeyboard, TabStopsOnlyAtSeenControlsInTheAreasOrder)
 
 TEST_F(WindowKeyboard, ControlsOutOfSightCannotBeReachedOrTriggered)
 {
-    TrendChartWidget& chart = *window->Chtshow;
+    TrendChartWidget& chart = *window->chart().Chtshow;
     // Everything the window holds that the user does not see takes no focus at all.
     for (QWidget* w : window->centralWidget()->findChildren<QWidget*>()) {
         // Hidden ones Qt keeps out of the chain itself; the window shows some of them at times.
@@ -117,9 +119,10 @@ TEST_F(WindowKeyboard, ControlsOutOfSightCannotBeReachedOrTriggered)
     }
     // Space on the off-screen start button once started the serial link: not from any seen control now.
     int started = 0;
-    QObject::connect(window->BTCon, &QPushButton::clicked, [&] { ++started; });
-    for (QWidget* w : tabCycle(window->BtCOM1)) {
-        if (w == window->BtCOM1 || w == window->COMCon || w == window->USBCon)
+    QObject::connect(window->connection().BTCon, &QPushButton::clicked, [&] { ++started; });
+    for (QWidget* w : tabCycle(window->connection().BtCOM1)) {
+        if (w == window->connection().BtCOM1 || w == window->connection().COMCon
+            || w == window->connection().USBCon)
             continue; // these start or choose a link themselves
         w->setFocus(Qt::TabFocusReason);
         QTest::keyClick(w, Qt::Key_Space);
@@ -133,12 +136,12 @@ TEST_F(WindowKeyboard, ControlsOutOfSightCannotBeReachedOrTriggered)
 
 TEST_F(WindowKeyboard, MeasureValueOnlyShows)
 {
-    EXPECT_TRUE(window->T1VALUE->isReadOnly());
-    EXPECT_EQ(window->T1VALUE->focusPolicy(), Qt::NoFocus);
-    const QString before = window->T1VALUE->text();
-    QTest::mouseClick(window->T1VALUE, Qt::LeftButton);
-    QTest::keyClicks(window->T1VALUE, "123");
-    EXPECT_EQ(window->T1VALUE->text(), before);
+    EXPECT_TRUE(window->limits().T1VALUE->isReadOnly());
+    EXPECT_EQ(window->limits().T1VALUE->focusPolicy(), Qt::NoFocus);
+    const QString before = window->limits().T1VALUE->text();
+    QTest::mouseClick(window->limits().T1VALUE, Qt::LeftButton);
+    QTest::keyClicks(window->limits().T1VALUE, "123");
+    EXPECT_EQ(window->limits().T1VALUE->text(), before);
 }
 
 TEST_F(WindowKeyboard, EverySeenControlHasATooltip)
@@ -147,17 +150,19 @@ TEST_F(WindowKeyboard, EverySeenControlHasATooltip)
     for (QWidget* w : window->centralWidget()->findChildren<QWidget*>()) {
         const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w);
         // The grid's own parts (its corner button) belong to the grid.
-        if (control && seen(w) && !window->DBGrid1->isAncestorOf(w) && w->toolTip().trimmed().isEmpty())
+        if (control && seen(w) && !window->recording().DBGrid1->isAncestorOf(w)
+            && w->toolTip().trimmed().isEmpty())
             missing << w->objectName() + QLatin1Char(' ') + QLatin1String(w->metaObject()->className());
     }
     EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
     // The link icon says what it shows, lit or dark.
-    EXPECT_FALSE(window->CONok->toolTip().isEmpty());
-    EXPECT_FALSE(window->CONokN->toolTip().isEmpty());
+    EXPECT_FALSE(window->connection().CONok->toolTip().isEmpty());
+    EXPECT_FALSE(window->connection().CONokN->toolTip().isEmpty());
     // Plain words, not the designed hints that were never meant to show.
-    for (QWidget* w :
-        std::initializer_list<QWidget*> { window->COMCon, window->USBCon, window->BitBtn1, window->RepeatSet,
-            window->RecordSI, window->BtPrint, window->CONok, window->CONokN, window->checksystem }) {
+    for (QWidget* w : std::initializer_list<QWidget*> { window->connection().COMCon,
+             window->connection().USBCon, window->connection().BitBtn1, window->recording().RepeatSet,
+             window->recording().RecordSI, window->files().BtPrint, window->connection().CONok,
+             window->connection().CONokN, window->connection().checksystem }) {
         const QString tip = w->toolTip();
         EXPECT_GT(tip.size(), 20) << w->objectName().toStdString() << ": " << tip.toStdString();
         EXPECT_NE(tip, w->property("hint").toString()) << w->objectName().toStdString();

@@ -57,7 +57,7 @@ protected:
 
     void logRow()
     {
-        testsupport::appendRows(*window->T20VDB,
+        testsupport::appendRows(*window->recording().T20VDB,
             { { 1, QTime(9, 0, 0), QStringLiteral("DC"), QStringLiteral("1.234"), 1.234, QStringLiteral("V"),
                 QStringLiteral("AUTO") } });
     }
@@ -85,7 +85,7 @@ TEST_F(WindowMenus, ShortcutsAndMnemonicsPressedAsKeys)
         { "Ctrl+N is Record New, asking first", Qt::Key_N, Qt::ControlModifier, true,
             [this] {
                 return !asked().empty() && asked().back().text == TFCOMM::recordNewQuestion(1)
-                    && window->T20VDB->rowCount() == 1; // the question's default keeps the row
+                    && window->recording().T20VDB->rowCount() == 1; // the question's default keeps the row
             } },
         { "Ctrl+Q ends the program", Qt::Key_Q, Qt::ControlModifier, false,
             [this] { return terminated() == 1; } },
@@ -96,9 +96,9 @@ TEST_F(WindowMenus, ShortcutsAndMnemonicsPressedAsKeys)
                 return window->helpMenu()->manualWindow() && window->helpMenu()->manualWindow()->isVisible();
             } },
         { "Alt+R opens the Record menu", Qt::Key_R, Qt::AltModifier, false,
-            [this] { return window->Record1->isVisible(); } },
+            [this] { return window->recording().Record1->isVisible(); } },
         { "Alt+C opens ComSetup", Qt::Key_C, Qt::AltModifier, false,
-            [this] { return window->ComSetup1->isVisible(); } },
+            [this] { return window->connection().ComSetup1->isVisible(); } },
         { "Alt+H opens Help", Qt::Key_H, Qt::AltModifier, false,
             [this] { return window->helpMenu()->menu()->isVisible(); } },
     };
@@ -108,8 +108,8 @@ TEST_F(WindowMenus, ShortcutsAndMnemonicsPressedAsKeys)
         if (c.withRow)
             logRow();
         // From wherever the focus is: here the records grid.
-        window->DBGrid1->setFocus();
-        QTest::keyClick(window->DBGrid1, Qt::Key(c.key), c.modifiers);
+        window->recording().DBGrid1->setFocus();
+        QTest::keyClick(window->recording().DBGrid1, Qt::Key(c.key), c.modifiers);
         QCoreApplication::processEvents();
         EXPECT_TRUE(c.happened());
         if (QWidget* popup = QApplication::activePopupWidget())
@@ -121,9 +121,10 @@ TEST_F(WindowMenus, ShortcutsAndMnemonicsPressedAsKeys)
 TEST_F(WindowMenus, DialogItemsEndInAnEllipsisAndChoicesAreRadioItems)
 {
     open();
-    for (QAction* a : { window->Save1, window->Save2, window->helpMenu()->aboutAction() })
+    for (QAction* a : { window->recording().Save1, window->chart().Save2, window->helpMenu()->aboutAction() })
         EXPECT_TRUE(a->text().endsWith(QChar(0x2026))) << a->text().toStdString();
-    for (QAction* a : { window->New1, window->New2, window->START1, window->Exit1 })
+    for (QAction* a : { window->recording().New1, window->chart().New2, window->connection().START1,
+             window->connection().Exit1 })
         EXPECT_FALSE(a->text().endsWith(QChar(0x2026))) << a->text().toStdString();
 
     // One mnemonic a menu title, none used twice.
@@ -146,11 +147,14 @@ TEST_F(WindowMenus, DialogItemsEndInAnEllipsisAndChoicesAreRadioItems)
         QAction* chosen;
     };
     const Group groups[] = {
-        { "ports", { window->COM11, window->COM21, window->COM31, window->COM41 }, window->COM31 },
+        { "ports",
+            { window->connection().COM11, window->connection().COM21, window->connection().COM31,
+                window->connection().COM41 },
+            window->connection().COM31 },
         { "record limits",
-            { window->N10001, window->N50001, window->N100001, window->N500001, window->N1000001,
-                window->limitess },
-            window->N500001 },
+            { window->recording().N10001, window->recording().N50001, window->recording().N100001,
+                window->recording().N500001, window->recording().N1000001, window->recording().limitess },
+            window->recording().N500001 },
     };
     for (const Group& g : groups) {
         SCOPED_TRACE(g.name);

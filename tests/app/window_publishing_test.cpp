@@ -74,7 +74,7 @@ protected:
     /** ComSetup › Publishing…, the dialog it opened. */
     static PublishingDialog* openDialog(TFCOMM& w)
     {
-        w.Publishing1->trigger();
+        w.connection().Publishing1->trigger();
         return w.findChild<PublishingDialog*>();
     }
 
@@ -94,8 +94,8 @@ protected:
     /** Mode frames as the meter sends them, every one a row. */
     static void feed(TFCOMM& w, int count, int first = 1)
     {
-        w.RecordSI->setChecked(false);
-        w.RepeatSet->setChecked(true);
+        w.recording().RecordSI->setChecked(false);
+        w.recording().RepeatSet->setChecked(true);
         for (int i = 0; i < count; ++i) {
             const QString digits = QStringLiteral("%1").arg(first + i, 4, 10, QLatin1Char('0'));
             w.framer().H40VRData(
@@ -132,9 +132,9 @@ TEST_F(WindowPublishingTest, ReadingsFromTheMeterLineArriveAsDocumented)
 
     auto w = startWindow();
     publishTo(*w, broker.url());
-    w->checksystem->setChecked(true);
-    w->RecordSI->setChecked(false);
-    w->COMCon->click();
+    w->connection().checksystem->setChecked(true);
+    w->recording().RecordSI->setChecked(false);
+    w->connection().COMCon->click();
     ASSERT_TRUE(w->COMM2->IsOpen());
     QByteArray line;
     for (const char* digits : { "1000", "1234", "2345", "0456" })
@@ -155,7 +155,7 @@ TEST_F(WindowPublishingTest, ReadingsFromTheMeterLineArriveAsDocumented)
         << broker.log().toStdString();
     const QList<QJsonObject> got = readings(subscriber);
     ASSERT_EQ(got.size(), 3);
-    EXPECT_EQ(w->T20VDB->rowCount(), 3);
+    EXPECT_EQ(w->recording().T20VDB->rowCount(), 3);
     const QString run = w->journal().run(w->recordsJournal().currentLog());
     const QStringList texts { "1.234", "2.345", "0.456" };
     for (int i = 0; i < 3; ++i) {
@@ -283,7 +283,7 @@ TEST_F(WindowPublishingTest, ABrokerThatNeverAnswersIsToldWhileLoggingGoesOn)
     ASSERT_NE(silent.port(), 0);
     auto w = startWindow();
     w->publishing().setTuning([](PublishSettings& s) { s.connectTimeoutMs = 1000; });
-    w->checksystem->setChecked(true);
+    w->connection().checksystem->setChecked(true);
     publishTo(*w, QStringLiteral("mqtt://127.0.0.1:%1/lab").arg(silent.port()));
     ASSERT_TRUE(w->publishing().running());
     // The settings file is written now rather than while the UI thread is measured.
@@ -302,7 +302,7 @@ TEST_F(WindowPublishingTest, ABrokerThatNeverAnswersIsToldWhileLoggingGoesOn)
         events.measure([] { QCoreApplication::processEvents(); });
         QTest::qSleep(20);
     }
-    EXPECT_EQ(w->T20VDB->rowCount(), fed);
+    EXPECT_EQ(w->recording().T20VDB->rowCount(), fed);
     EXPECT_GT(silent.accepted(), 0);
     ASSERT_TRUE(w->publishingNotice().isShowing());
     EXPECT_TRUE(w->publishingNotice().text().contains("did not answer"))
@@ -327,7 +327,7 @@ TEST_F(WindowPublishingTest, RestoredRowsReachTheBrokerOnce)
     QString firstRun;
     {
         auto w = startWindow();
-        w->checksystem->setChecked(true);
+        w->connection().checksystem->setChecked(true);
         publishTo(*w, broker.url());
         firstRun = w->journal().run(w->recordsJournal().currentLog());
         feed(*w, 4, 1);
@@ -342,12 +342,12 @@ TEST_F(WindowPublishingTest, RestoredRowsReachTheBrokerOnce)
         // On again at the next start.
         w->windowSettings().setPublishing({ true, broker.url(), QStringLiteral("bench1"), {} });
         w->windowSettings().flush();
-        ASSERT_EQ(w->T20VDB->rowCount(), 6);
+        ASSERT_EQ(w->recording().T20VDB->rowCount(), 6);
     } // gone without saving, as in a crash
 
     auto w = startWindow({ QMessageBox::Yes });
     ASSERT_EQ(asked().size(), 1u);
-    ASSERT_EQ(w->T20VDB->rowCount(), 6);
+    ASSERT_EQ(w->recording().T20VDB->rowCount(), 6);
     ASSERT_TRUE(w->publishing().running());
     feed(*w, 1, 7);
     ASSERT_TRUE(QTest::qWaitFor([&] { return count() >= 7; }, 10000)) << count();

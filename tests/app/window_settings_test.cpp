@@ -70,20 +70,20 @@ TEST_F(WindowSettingsTest, EverySettingComesBackInTheNextWindow)
         auto w = makeWindow();
         w->setPortListing([ports] { return ports; });
         w->chooseDetectedPort(ports[0]);
-        w->T1HI->setText(QStringLiteral("3,5"));
-        w->T1LO->setText(QStringLiteral("-1.25"));
-        w->Chtshow->Setmax->setText(QStringLiteral("3000"));
-        w->Chtshow->SetMin->setText(QStringLiteral("-2000"));
-        w->Chtshow->SetMaxB->click();
-        w->Chtshow->SetMinB->click();
-        w->RecordSITime->setText(QStringLiteral("7"));
-        w->RecordSI->click();
-        w->RepeatSet->click();
-        w->limitess->trigger();
-        w->checksystem->click();
-        w->Chtshow->BtFill->click();
-        w->Chtshow->Maxrecord->setText(QStringLiteral("250"));
-        w->Chtshow->TbFd->click();
+        w->limits().T1HI->setText(QStringLiteral("3,5"));
+        w->limits().T1LO->setText(QStringLiteral("-1.25"));
+        w->chart().Chtshow->Setmax->setText(QStringLiteral("3000"));
+        w->chart().Chtshow->SetMin->setText(QStringLiteral("-2000"));
+        w->chart().Chtshow->SetMaxB->click();
+        w->chart().Chtshow->SetMinB->click();
+        w->recording().RecordSITime->setText(QStringLiteral("7"));
+        w->recording().RecordSI->click();
+        w->recording().RepeatSet->click();
+        w->recording().limitess->trigger();
+        w->connection().checksystem->click();
+        w->chart().Chtshow->BtFill->click();
+        w->chart().Chtshow->Maxrecord->setText(QStringLiteral("250"));
+        w->chart().Chtshow->TbFd->click();
         w->dialogPlaces().rememberChoice(
             QStringLiteral("OpenDialog1"), folder() + QStringLiteral("/old/a.db"), QStringLiteral("All"));
         w->dialogPlaces().rememberChoice(QStringLiteral("SaveDialog2"),
@@ -101,31 +101,31 @@ TEST_F(WindowSettingsTest, EverySettingComesBackInTheNextWindow)
     w->windowSettings().restore();
     EXPECT_EQ(w->chosenPort(), AdapterById);
     EXPECT_EQ(w->COMM2->devicePath(), AdapterById) << "the stable name is what is opened";
-    EXPECT_FALSE(w->COM11->isChecked());
-    EXPECT_EQ(w->BtCOM1->text(), QStringLiteral("ttyUSB0"));
-    EXPECT_FALSE(LinkHealthView::showsAbsent(w->BtCOM1));
+    EXPECT_FALSE(w->connection().COM11->isChecked());
+    EXPECT_EQ(w->connection().BtCOM1->text(), QStringLiteral("ttyUSB0"));
+    EXPECT_FALSE(LinkHealthView::showsAbsent(w->connection().BtCOM1));
 
-    EXPECT_EQ(w->T1HI->text(), QStringLiteral("3,5"));
-    EXPECT_EQ(w->T1LO->text(), QStringLiteral("-1.25"));
-    EXPECT_EQ(w->Chtshow->Setmax->text(), QStringLiteral("3000"));
-    EXPECT_EQ(w->Chtshow->SetMin->text(), QStringLiteral("-2000"));
+    EXPECT_EQ(w->limits().T1HI->text(), QStringLiteral("3,5"));
+    EXPECT_EQ(w->limits().T1LO->text(), QStringLiteral("-1.25"));
+    EXPECT_EQ(w->chart().Chtshow->Setmax->text(), QStringLiteral("3000"));
+    EXPECT_EQ(w->chart().Chtshow->SetMin->text(), QStringLiteral("-2000"));
     EXPECT_EQ(w->evaluation().HighAlarmLimit, 3000.0f);
     EXPECT_EQ(w->evaluation().LowAlarmLimit, -2000.0f);
-    EXPECT_TRUE(w->Chtshow->SetMaxB->isChecked());
-    EXPECT_TRUE(w->Chtshow->SetMinB->isChecked());
-    EXPECT_EQ(w->RecordSITime->text(), QStringLiteral("7"));
-    EXPECT_FALSE(w->RecordSI->isChecked());
-    EXPECT_FALSE(w->RepeatSet->isChecked());
-    EXPECT_TRUE(w->limitess->isChecked());
-    EXPECT_FALSE(w->N100001->isChecked());
+    EXPECT_TRUE(w->chart().Chtshow->SetMaxB->isChecked());
+    EXPECT_TRUE(w->chart().Chtshow->SetMinB->isChecked());
+    EXPECT_EQ(w->recording().RecordSITime->text(), QStringLiteral("7"));
+    EXPECT_FALSE(w->recording().RecordSI->isChecked());
+    EXPECT_FALSE(w->recording().RepeatSet->isChecked());
+    EXPECT_TRUE(w->recording().limitess->isChecked());
+    EXPECT_FALSE(w->recording().N100001->isChecked());
     EXPECT_EQ(w->readingLog().RecordLimit(), 10000000);
-    EXPECT_TRUE(w->checksystem->isChecked());
-    EXPECT_FALSE(w->Chtshow->BtFill->isChecked());
-    EXPECT_FALSE(w->Fill1->isChecked());
+    EXPECT_TRUE(w->connection().checksystem->isChecked());
+    EXPECT_FALSE(w->chart().Chtshow->BtFill->isChecked());
+    EXPECT_FALSE(w->chart().Fill1->isChecked());
     EXPECT_EQ(w->chartPager().activeSeries(), 1) << "the line series";
-    EXPECT_EQ(w->Chtshow->Maxrecord->text(), QStringLiteral("250"));
+    EXPECT_EQ(w->chart().Chtshow->Maxrecord->text(), QStringLiteral("250"));
     EXPECT_EQ(w->chartPager().pointsPerPage(), 250);
-    EXPECT_FALSE(w->Chtshow->TbSx->isHidden()) << "the chart is enlarged again";
+    EXPECT_FALSE(w->chart().Chtshow->TbSx->isHidden()) << "the chart is enlarged again";
     EXPECT_EQ(w->dialogPlaces().of(QStringLiteral("OpenDialog1")).folder, folder() + QStringLiteral("/old"));
     EXPECT_EQ(w->dialogPlaces().of(QStringLiteral("SaveDialog2")),
         (DialogPlace { folder() + QStringLiteral("/out"), QStringLiteral("Txt File(*.txt)") }));
@@ -143,11 +143,11 @@ TEST_F(WindowSettingsTest, RememberedLimitsJudgeTheFirstReading)
 {
     {
         auto w = makeWindow();
-        w->T1HI->setText(QStringLiteral("1"));
+        w->limits().T1HI->setText(QStringLiteral("1"));
     }
     auto w = makeWindow();
     w->framer().H40VRData(testsupport::modeFrameBytes("11234B00A")); // 1,234 V
-    EXPECT_EQ(w->judge->text(), QStringLiteral("Fail"));
+    EXPECT_EQ(w->limits().judge->text(), QStringLiteral("Fail"));
 }
 
 TEST_F(WindowSettingsTest, AbsentPortStaysChosenAndIsShownAbsent)
@@ -157,11 +157,12 @@ TEST_F(WindowSettingsTest, AbsentPortStaysChosenAndIsShownAbsent)
     auto w = makeWindow();
     EXPECT_EQ(w->chosenPort(), gone);
     EXPECT_EQ(w->COMM2->devicePath(), gone) << "another device was put in its place";
-    for (QAction* item : { w->COM11, w->COM21, w->COM31, w->COM41 })
+    for (QAction* item :
+        { w->connection().COM11, w->connection().COM21, w->connection().COM31, w->connection().COM41 })
         EXPECT_FALSE(item->isChecked()) << item->text().toStdString();
-    EXPECT_TRUE(LinkHealthView::showsAbsent(w->BtCOM1));
-    EXPECT_TRUE(w->BtCOM1->toolTip().contains(gone + QStringLiteral(" is not present")))
-        << w->BtCOM1->toolTip().toStdString();
+    EXPECT_TRUE(LinkHealthView::showsAbsent(w->connection().BtCOM1));
+    EXPECT_TRUE(w->connection().BtCOM1->toolTip().contains(gone + QStringLiteral(" is not present")))
+        << w->connection().BtCOM1->toolTip().toStdString();
 
     // The menu lists it as not present; choosing COM2 takes the mark away.
     w->setPortListing([] { return std::vector<SerialPortEntry> {}; });
@@ -169,8 +170,8 @@ TEST_F(WindowSettingsTest, AbsentPortStaysChosenAndIsShownAbsent)
     ASSERT_EQ(w->detectedPortItems().size(), 1);
     EXPECT_TRUE(w->detectedPortItems()[0]->text().contains(QStringLiteral("not present")));
     EXPECT_TRUE(w->detectedPortItems()[0]->isChecked());
-    w->COM21->trigger();
-    EXPECT_FALSE(LinkHealthView::showsAbsent(w->BtCOM2));
+    w->connection().COM21->trigger();
+    EXPECT_FALSE(LinkHealthView::showsAbsent(w->connection().BtCOM2));
     EXPECT_EQ(w->chosenPort(), QStringLiteral("COM2"));
 }
 
@@ -210,16 +211,16 @@ TEST_F(WindowSettingsTest, DamagedOrUnreadableFileGivesTheDefaultsAndOneNotice)
         EXPECT_TRUE(w->settingsNotice().text().contains(QLatin1String(c.said)))
             << w->settingsNotice().text().toStdString();
         EXPECT_TRUE(asked().empty()) << "the start waited for a click";
-        EXPECT_EQ(w->RecordSITime->text(), QStringLiteral("1"));
-        EXPECT_TRUE(w->RepeatSet->isChecked());
-        EXPECT_TRUE(w->N100001->isChecked());
+        EXPECT_EQ(w->recording().RecordSITime->text(), QStringLiteral("1"));
+        EXPECT_TRUE(w->recording().RepeatSet->isChecked());
+        EXPECT_TRUE(w->recording().N100001->isChecked());
         EXPECT_EQ(w->chosenPort(), QStringLiteral("COM1"));
         // Good values next to bad ones are kept.
         if (QLatin1String(c.name) == QLatin1String("values out of range"))
-            EXPECT_EQ(w->T1HI->text(), QStringLiteral("2"));
+            EXPECT_EQ(w->limits().T1HI->text(), QStringLiteral("2"));
         else
-            EXPECT_EQ(w->T1HI->text(), QStringLiteral("4000"));
-        w->RecordSITime->setText(QStringLiteral("3"));
+            EXPECT_EQ(w->limits().T1HI->text(), QStringLiteral("4000"));
+        w->recording().RecordSITime->setText(QStringLiteral("3"));
         w->windowSettings().flush();
         EXPECT_EQ(w->settingsNotice().timesShown(), 1) << "a file that cannot be written is told once";
         w.reset();
@@ -241,36 +242,36 @@ TEST_F(WindowSettingsTest, ResetPutsEverySettingBackToItsDefault)
 {
     auto w = makeWindow();
     const AppSettings defaults = w->windowSettings().current();
-    w->COM31->trigger();
-    w->T1LO->setText(QStringLiteral("-5"));
-    w->RecordSI->click();
-    w->N1000001->trigger();
-    w->Chtshow->Maxrecord->setText(QStringLiteral("20"));
-    w->Chtshow->TbFd->click();
-    w->checksystem->click();
+    w->connection().COM31->trigger();
+    w->limits().T1LO->setText(QStringLiteral("-5"));
+    w->recording().RecordSI->click();
+    w->recording().N1000001->trigger();
+    w->chart().Chtshow->Maxrecord->setText(QStringLiteral("20"));
+    w->chart().Chtshow->TbFd->click();
+    w->connection().checksystem->click();
     w->dialogPlaces().rememberChoice(QStringLiteral("OpenDialog1"), QStringLiteral("/tmp/x.db"), QString());
     ASSERT_NE(w->windowSettings().current(), defaults);
 
     answer(QMessageBox::No);
-    w->ResetSettings1->trigger();
-    EXPECT_EQ(w->T1LO->text(), QStringLiteral("-5")) << "No changed nothing";
+    w->connection().ResetSettings1->trigger();
+    EXPECT_EQ(w->limits().T1LO->text(), QStringLiteral("-5")) << "No changed nothing";
 
     answer(QMessageBox::Yes);
-    w->ResetSettings1->trigger();
+    w->connection().ResetSettings1->trigger();
     AppSettings now = w->windowSettings().current();
     EXPECT_EQ(now.decimalPoint, AppSettings::localeUsesDecimalPoint(QLocale()))
         << "the first start's rule, not the remembered mark";
     now.decimalPoint = defaults.decimalPoint;
     EXPECT_EQ(now, defaults);
-    EXPECT_TRUE(w->COM11->isChecked());
-    EXPECT_TRUE(w->Chtshow->TbSx->isHidden());
+    EXPECT_TRUE(w->connection().COM11->isChecked());
+    EXPECT_TRUE(w->chart().Chtshow->TbSx->isHidden());
     EXPECT_EQ(w->readingLog().RecordLimit(), ReadingLog::defaultRecordLimit);
 
     // And the next start has them too.
     w.reset();
     auto next = makeWindow();
     EXPECT_EQ(next->windowSettings().current().port, QStringLiteral("COM1"));
-    EXPECT_EQ(next->T1LO->text(), QStringLiteral("-4000"));
+    EXPECT_EQ(next->limits().T1LO->text(), QStringLiteral("-4000"));
 }
 
 // The first start's decimal mark follows the locale; later starts remember it.
@@ -288,12 +289,12 @@ TEST_F(WindowSettingsTest, FirstStartTakesTheDecimalMarkOfTheLocale)
         QLocale::setDefault(QLocale(QLatin1String(c.locale)));
         {
             auto w = makeWindow();
-            EXPECT_EQ(w->checksystem->isChecked(), c.ticked);
+            EXPECT_EQ(w->connection().checksystem->isChecked(), c.ticked);
         }
         // Remembered: another locale at the next start changes nothing.
         QLocale::setDefault(QLocale(QLatin1String(c.ticked ? "de_DE" : "en_US")));
         auto w = makeWindow();
-        EXPECT_EQ(w->checksystem->isChecked(), c.ticked);
+        EXPECT_EQ(w->connection().checksystem->isChecked(), c.ticked);
     }
     QLocale::setDefault(before);
 }

@@ -57,8 +57,9 @@ TEST_F(Window, AreasSitAtTheirPlaces)
         EXPECT_EQ(widget->geometry(), a.rect) << a.name;
     }
     // The log-option row lies at top 234 between 3 and 288.
-    for (QWidget* c : std::initializer_list<QWidget*> {
-             w.RepeatSet, w.RecordSI, w.RecordSITime, w.RecordNew, w.OpenDataFiles, w.saveas, w.BtPrint }) {
+    for (QWidget* c : std::initializer_list<QWidget*> { w.recording().RepeatSet, w.recording().RecordSI,
+             w.recording().RecordSITime, w.recording().RecordNew, w.files().OpenDataFiles, w.files().saveas,
+             w.files().BtPrint }) {
         EXPECT_GE(c->x(), 3) << c->objectName().toStdString();
         EXPECT_LE(c->geometry().right(), 288) << c->objectName().toStdString();
         EXPECT_NEAR(c->y(), 234, 2) << c->objectName().toStdString();
@@ -71,12 +72,12 @@ TEST_F(Window, LayoutRuleSizesChartFromOuterWidth)
     auto window = makeWindow();
     TFCOMM& w = *window;
     const int outer = w.width() + TFCOMM::BorderWidth;
-    EXPECT_EQ(w.Chtshow->width(), outer - 300);
-    EXPECT_EQ(w.Chtshow->y(), 173);
-    EXPECT_EQ(w.KD->width(), outer - 303);
-    EXPECT_EQ(w.BtExit->x(), outer - 80);
-    EXPECT_EQ(w.BTCon->x(), outer - 190);
-    EXPECT_EQ(w.KdSx->x(), w.KD->width() - 30);
+    EXPECT_EQ(w.chart().Chtshow->width(), outer - 300);
+    EXPECT_EQ(w.chart().Chtshow->y(), 173);
+    EXPECT_EQ(w.display().KD->width(), outer - 303);
+    EXPECT_EQ(w.connection().BtExit->x(), outer - 80);
+    EXPECT_EQ(w.connection().BTCon->x(), outer - 190);
+    EXPECT_EQ(w.display().KdSx->x(), w.display().KD->width() - 30);
 }
 
 TEST_F(Window, StartStateOfControls)
@@ -84,20 +85,20 @@ TEST_F(Window, StartStateOfControls)
     provideTemplate();
     auto window = makeWindow();
     TFCOMM& w = *window;
-    EXPECT_EQ(w.MaxText->text(), "-4001");
-    EXPECT_EQ(w.MinText->text(), "4001");
-    EXPECT_EQ(w.T1HI->text(), "4000");
-    EXPECT_EQ(w.T1LO->text(), "-4000");
-    EXPECT_EQ(w.T1VALUE->text(), "0");
-    EXPECT_EQ(w.T1HI->toolTip(), "Can't for empty");
-    EXPECT_EQ(w.RecordSITime->text(), "1");
-    EXPECT_TRUE(w.RecordSI->isChecked());
-    EXPECT_TRUE(w.RepeatSet->isChecked());
-    EXPECT_FALSE(w.checksystem->isChecked());
-    EXPECT_TRUE(w.CONok->isHidden());
-    EXPECT_FALSE(w.CONokN->isHidden());
-    EXPECT_TRUE(w.oltext->isHidden());
-    EXPECT_TRUE(w.DBGrid1->editTriggers() == QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(w.display().MaxText->text(), "-4001");
+    EXPECT_EQ(w.display().MinText->text(), "4001");
+    EXPECT_EQ(w.limits().T1HI->text(), "4000");
+    EXPECT_EQ(w.limits().T1LO->text(), "-4000");
+    EXPECT_EQ(w.limits().T1VALUE->text(), "0");
+    EXPECT_EQ(w.limits().T1HI->toolTip(), "Can't for empty");
+    EXPECT_EQ(w.recording().RecordSITime->text(), "1");
+    EXPECT_TRUE(w.recording().RecordSI->isChecked());
+    EXPECT_TRUE(w.recording().RepeatSet->isChecked());
+    EXPECT_FALSE(w.connection().checksystem->isChecked());
+    EXPECT_TRUE(w.connection().CONok->isHidden());
+    EXPECT_FALSE(w.connection().CONokN->isHidden());
+    EXPECT_TRUE(w.display().oltext->isHidden());
+    EXPECT_TRUE(w.recording().DBGrid1->editTriggers() == QAbstractItemView::NoEditTriggers);
     EXPECT_EQ(w.ConTimer->interval(), 100);
     EXPECT_TRUE(w.ConTimer->isActive());
     EXPECT_EQ(w.Trecord->interval(), 1000);
@@ -131,14 +132,14 @@ TEST_F(Window, MenuBarOrderChecksAndDisabledItems)
                     : caption(a) + (a->isChecked() ? "*" : "") + (a->isEnabled() ? "" : "!"));
         return out;
     };
-    EXPECT_EQ(items(w.ComSetup1),
+    EXPECT_EQ(items(w.connection().ComSetup1),
         (QStringList {
             "COM1*", "COM2", "COM3", "COM4", "Simulated meter", "-", "Publishing", "Reset Settings" }));
-    EXPECT_EQ(items(w.Connect1), (QStringList { "START", "STOP!" }));
-    EXPECT_EQ(items(w.Graphic1),
+    EXPECT_EQ(items(w.connection().Connect1), (QStringList { "START", "STOP!" }));
+    EXPECT_EQ(items(w.chart().Graphic1),
         (QStringList {
             "First", "Previous", "Next", "Last", "-", "New", "Save", "-", "Fill*", "-", "Trend window" }));
-    EXPECT_EQ(items(w.Record1),
+    EXPECT_EQ(items(w.recording().Record1),
         (QStringList { "New", "Save", "-", "1000", "5000", "10000*", "50000", "100000", "limitless" }));
 }
 
@@ -173,9 +174,9 @@ TEST_F(Window, ExitButtonAsksAndCountsUnsavedRows)
     for (const ExitCase& c : kExitWithQuestion) {
         SCOPED_TRACE(c.name);
         auto w = makeWindow();
-        appendRows(*w->T20VDB, c.unsavedRows);
+        appendRows(*w->recording().T20VDB, c.unsavedRows);
         answer(c.answer);
-        w->BitBtn1->click();
+        w->connection().BitBtn1->click();
         ASSERT_EQ(asked().size(), 1u);
         const auto& box = asked().front();
         EXPECT_EQ(box.icon, QMessageBox::Information);
@@ -190,7 +191,7 @@ TEST_F(Window, ExitButtonAsksAndCountsUnsavedRows)
             EXPECT_EQ(lines.size(), 1);
         }
         EXPECT_EQ(terminated(), c.ends ? 1 : 0);
-        EXPECT_EQ(w->T20VDB->isOpen(), !c.ends) << "the table stays open on No";
+        EXPECT_EQ(w->recording().T20VDB->isOpen(), !c.ends) << "the table stays open on No";
     }
 }
 
@@ -226,20 +227,20 @@ TEST_F(Window, MenuExitAsksOnlyWhenRowsAreUnsaved)
         for (const bool menu : { true, false }) {
             SCOPED_TRACE(std::string(c.name) + (menu ? " menu" : " panel"));
             auto w = makeWindow();
-            appendRows(*w->T20VDB, c.unsavedRows);
+            appendRows(*w->recording().T20VDB, c.unsavedRows);
             answer(c.answer);
             if (menu)
-                w->Exit1->trigger();
+                w->connection().Exit1->trigger();
             else
-                w->BtExit->click();
+                w->connection().BtExit->click();
             ASSERT_EQ(asked().size(), c.asks ? 1u : 0u);
             if (c.asks) {
                 EXPECT_EQ(asked().front().buttons, QMessageBox::Yes | QMessageBox::No);
                 EXPECT_TRUE(asked().front().text.endsWith("2 records have not been saved and will be lost."));
             }
             EXPECT_EQ(terminated(), c.ends ? 1 : 0);
-            EXPECT_EQ(w->T20VDB->isOpen(), !c.ends);
-            EXPECT_EQ(w->T20VDB->rowCount(), c.ends ? 0 : c.unsavedRows);
+            EXPECT_EQ(w->recording().T20VDB->isOpen(), !c.ends);
+            EXPECT_EQ(w->recording().T20VDB->rowCount(), c.ends ? 0 : c.unsavedRows);
             asker().asked->clear();
             asker().answers->clear();
         }
@@ -268,14 +269,14 @@ TEST_F(Window, RecordNewAsksBeforeDeletingUnsavedRows)
         for (const bool menu : { true, false }) {
             SCOPED_TRACE(std::string(c.name) + (menu ? " menu" : " button"));
             auto w = makeWindow();
-            appendRows(*w->T20VDB, c.rows);
+            appendRows(*w->recording().T20VDB, c.rows);
             if (c.saved)
-                w->T20VDB->markSaved();
+                w->recording().T20VDB->markSaved();
             answer(c.answer);
             if (menu)
-                w->New1->trigger();
+                w->recording().New1->trigger();
             else
-                w->RecordNew->click();
+                w->recording().RecordNew->click();
             QStringList texts;
             for (const auto& box : asked())
                 texts << box.text;
@@ -291,8 +292,8 @@ TEST_F(Window, RecordNewAsksBeforeDeletingUnsavedRows)
             if (c.asks) {
                 EXPECT_EQ(asked().front().buttons, QMessageBox::Yes | QMessageBox::No);
             }
-            EXPECT_EQ(w->T20VDB->rowCount(), c.empties ? 0 : c.rows);
-            EXPECT_TRUE(w->T20VDB->isOpen());
+            EXPECT_EQ(w->recording().T20VDB->rowCount(), c.empties ? 0 : c.rows);
+            EXPECT_TRUE(w->recording().T20VDB->isOpen());
             asker().asked->clear();
             asker().answers->clear();
         }
@@ -312,7 +313,7 @@ TEST_F(Window, CloseBoxAsksOnlyWhenRowsAreUnsaved)
         SCOPED_TRACE(c.name);
         auto w = makeWindow();
         w->show();
-        appendRows(*w->T20VDB, c.unsavedRows);
+        appendRows(*w->recording().T20VDB, c.unsavedRows);
         answer(c.answer);
         const bool closed = w->close();
         EXPECT_EQ(asked().size(), c.asks ? 1u : 0u);
@@ -364,11 +365,11 @@ TEST_F(Window, DecimalMarkFollowsChecksystem)
     } cases[] = { { false, "1,234" }, { true, "1.234" } };
     for (const auto& c : cases) {
         auto w = makeWindow();
-        w->checksystem->setChecked(c.checked);
+        w->connection().checksystem->setChecked(c.checked);
         w->framer().H40VRData(testsupport::modeFrameBytes("11234B00A"));
         EXPECT_EQ(w->reading().ValueText, QLatin1String(c.value));
-        EXPECT_EQ(w->T1VALUE->text(), QLatin1String(c.value));
-        EXPECT_EQ(w->judge->text(), "Pass");
+        EXPECT_EQ(w->limits().T1VALUE->text(), QLatin1String(c.value));
+        EXPECT_EQ(w->limits().judge->text(), "Pass");
     }
 }
 
@@ -382,7 +383,7 @@ TEST_F(Window, GridShowsSixColumnsWithUnitSymbolsAndAlignments)
     provideTemplate();
     auto window = makeWindow();
     TFCOMM& w = *window;
-    ASSERT_TRUE(w.T20VDB->isOpen());
+    ASSERT_TRUE(w.recording().T20VDB->isOpen());
     testsupport::SampleRow row;
     row.no = 1;
     row.time = QTime(9, 30, 5);
@@ -391,13 +392,14 @@ TEST_F(Window, GridShowsSixColumnsWithUnitSymbolsAndAlignments)
     row.nval = 1234;
     row.unit = QStringLiteral("k*");
     row.autoText = QStringLiteral("AUTO");
-    testsupport::appendRows(*w.T20VDB, { row });
+    testsupport::appendRows(*w.recording().T20VDB, { row });
 
-    QAbstractItemModel* shown = w.DBGrid1->model();
+    QAbstractItemModel* shown = w.recording().DBGrid1->model();
     ASSERT_EQ(shown->rowCount(), 1);
-    const int unit = w.T20VDB->fieldIndex(QStringLiteral("Unit"));
+    const int unit = w.recording().T20VDB->fieldIndex(QStringLiteral("Unit"));
     EXPECT_EQ(shown->index(0, unit).data().toString(), QStringLiteral("k\u03A9"));
-    EXPECT_EQ(w.T20VDB->displayText(0, unit), QStringLiteral("k*")) << "the table keeps the glyph code";
+    EXPECT_EQ(w.recording().T20VDB->displayText(0, unit), QStringLiteral("k*"))
+        << "the table keeps the glyph code";
 
     struct Column {
         const char* field;
@@ -407,12 +409,13 @@ TEST_F(Window, GridShowsSixColumnsWithUnitSymbolsAndAlignments)
         = { { "No", Qt::AlignLeft }, { "Time", Qt::AlignHCenter }, { "DC/AC", Qt::AlignHCenter },
               { "Value", Qt::AlignRight }, { "Unit", Qt::AlignRight }, { "AUTO", Qt::AlignHCenter } };
     for (const Column& c : columns) {
-        const int index = w.T20VDB->fieldIndex(QLatin1String(c.field));
-        EXPECT_FALSE(w.DBGrid1->isColumnHidden(index)) << c.field;
+        const int index = w.recording().T20VDB->fieldIndex(QLatin1String(c.field));
+        EXPECT_FALSE(w.recording().DBGrid1->isColumnHidden(index)) << c.field;
         const auto alignment = Qt::Alignment(shown->index(0, index).data(Qt::TextAlignmentRole).toInt());
         EXPECT_EQ(alignment & Qt::AlignHorizontal_Mask, c.horizontal) << c.field;
     }
-    EXPECT_TRUE(w.DBGrid1->isColumnHidden(w.T20VDB->fieldIndex(QStringLiteral("Nval"))));
+    EXPECT_TRUE(
+        w.recording().DBGrid1->isColumnHidden(w.recording().T20VDB->fieldIndex(QStringLiteral("Nval"))));
 }
 
 } // namespace
@@ -434,8 +437,8 @@ TEST_F(Window, AlarmBoxesDecideTheOverLimitAlarm)
     };
     for (const auto& c : cases) {
         auto w = makeWindow();
-        w->Chtshow->Setmax->setText(QStringLiteral("3000"));
-        w->Chtshow->SetMaxB->setChecked(c.checked);
+        w->chart().Chtshow->Setmax->setText(QStringLiteral("3000"));
+        w->chart().Chtshow->SetMaxB->setChecked(c.checked);
         w->framer().H40VRData(testsupport::modeFrameBytes(c.frame));
         EXPECT_EQ(w->evaluationView().oltextShown(), c.alarm) << c.frame << " checked " << c.checked;
     }

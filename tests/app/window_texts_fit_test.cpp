@@ -101,10 +101,11 @@ std::string clippedTexts(TFCOMM& w)
         if (l->isVisibleTo(&w) && !l->text().isEmpty())
             check(l->objectName(), l->text(), l->font(), labelRoom(l));
     }
-    for (QLineEdit* e : { w.T1HI, w.T1LO, w.T1VALUE, w.RecordSITime })
+    for (QLineEdit* e : { w.limits().T1HI, w.limits().T1LO, w.limits().T1VALUE, w.recording().RecordSITime })
         check(e->objectName(), e->text(), e->font(), lineEditRoom(e));
     // A check box needs its indicator and its caption: what its size hint holds.
-    for (QCheckBox* c : std::initializer_list<QCheckBox*> { w.RepeatSet, w.RecordSI, w.checksystem }) {
+    for (QCheckBox* c : std::initializer_list<QCheckBox*> {
+             w.recording().RepeatSet, w.recording().RecordSI, w.connection().checksystem }) {
         if (c->sizeHint().width() > c->width())
             out << QStringLiteral("%1 \"%2\": %3 px in %4")
                        .arg(c->objectName(), c->text())
@@ -112,7 +113,7 @@ std::string clippedTexts(TFCOMM& w)
                        .arg(c->width());
     }
 
-    RecordsGridView& grid = *w.DBGrid1;
+    RecordsGridView& grid = *w.recording().DBGrid1;
     QAbstractItemModel& shown = *grid.model();
     for (int column = 0; column < shown.columnCount(); ++column) {
         if (grid.isColumnHidden(column))
@@ -176,7 +177,7 @@ TEST_F(WindowTexts, EveryValueAndUnitFitsInEveryLocale)
         LocaleScope scope(locale);
         auto window = shownWindow();
         TFCOMM& w = *window;
-        w.RecordSITime->setText(QStringLiteral("86400"));
+        w.recording().RecordSITime->setText(QStringLiteral("86400"));
 
         qint64 no = 99990;
         QStringList failures; // the first few cases that do not fit, so the report stays readable
@@ -188,7 +189,7 @@ TEST_F(WindowTexts, EveryValueAndUnitFitsInEveryLocale)
                         -3999, unit, QStringLiteral("MANU") });
                 w.evaluationView().setExtremes(QLatin1String(value), QLatin1String(value), unit);
                 w.evaluationView().setT1VALUE(QLatin1String(value));
-                testsupport::appendRows(*w.T20VDB, rows);
+                testsupport::appendRows(*w.recording().T20VDB, rows);
                 QCoreApplication::processEvents();
                 const std::string clipped = clippedTexts(w);
                 if (!clipped.empty() && failures.size() < 3)
@@ -197,13 +198,17 @@ TEST_F(WindowTexts, EveryValueAndUnitFitsInEveryLocale)
             }
         }
         EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
-        const QString time
-            = w.DBGrid1->model()->index(0, w.T20VDB->fieldIndex(QStringLiteral("Time"))).data().toString();
+        const QString time = w.recording()
+                                 .DBGrid1->model()
+                                 ->index(0, w.recording().T20VDB->fieldIndex(QStringLiteral("Time")))
+                                 .data()
+                                 .toString();
         EXPECT_EQ(time.contains(QStringLiteral("PM")) || time.contains(QStringLiteral("AM")), c.twelveHour)
             << "the grid writes times as the locale does: " << time.toStdString();
-        EXPECT_EQ(overlappingTexts(w.Panel3), "");
-        EXPECT_EQ(overlappingTexts(w.Panel4), "");
-        EXPECT_EQ(w.DBGrid1->horizontalScrollBar()->maximum(), 0) << "all six columns are in view";
+        EXPECT_EQ(overlappingTexts(w.display().Panel3), "");
+        EXPECT_EQ(overlappingTexts(w.limits().Panel4), "");
+        EXPECT_EQ(w.recording().DBGrid1->horizontalScrollBar()->maximum(), 0)
+            << "all six columns are in view";
     }
 }
 
@@ -221,16 +226,16 @@ TEST_F(WindowTexts, RowIndicatorKeepsItsWidthAtAnyRowCount)
     LocaleScope scope(QLocale::c());
     auto window = shownWindow();
     TFCOMM& w = *window;
-    RecordsGridView& grid = *w.DBGrid1;
+    RecordsGridView& grid = *w.recording().DBGrid1;
 
     int indicator = -1;
     for (const int count : { 0, 100, 100000 }) {
         SCOPED_TRACE(count);
         QList<SampleRow> rows;
-        for (int i = w.T20VDB->rowCount(); i < count; ++i)
+        for (int i = w.recording().T20VDB->rowCount(); i < count; ++i)
             rows.append({ i + 1, QTime(23, 58, 58), QStringLiteral("DC"), QStringLiteral("-3,999"), -3999,
                 QStringLiteral("k*"), QStringLiteral("AUTO") });
-        testsupport::appendRows(*w.T20VDB, rows);
+        testsupport::appendRows(*w.recording().T20VDB, rows);
         grid.showTableRow(count - 1);
         QCoreApplication::processEvents();
 
@@ -240,7 +245,7 @@ TEST_F(WindowTexts, RowIndicatorKeepsItsWidthAtAnyRowCount)
         EXPECT_LE(indicator, 16) << "a marker, not a number";
         int total = 0;
         for (const Column& c : designed) {
-            const int index = w.T20VDB->fieldIndex(QLatin1String(c.field));
+            const int index = w.recording().T20VDB->fieldIndex(QLatin1String(c.field));
             EXPECT_GE(grid.columnWidth(index), c.width) << c.field;
             total += grid.columnWidth(index);
         }
@@ -285,15 +290,15 @@ TEST_F(WindowTexts, LogOptionRowShowsItsCaptionsWhole)
     provideTemplate();
     auto window = shownWindow();
     TFCOMM& w = *window;
-    w.RecordSITime->setText(QStringLiteral("86400"));
+    w.recording().RecordSITime->setText(QStringLiteral("86400"));
     EXPECT_EQ(clippedTexts(w), "");
 
     // The caption as drawn, without the box over it.
-    const QRect box = w.RecordSITime->geometry();
-    const QRect caption = w.RecordSI->geometry();
-    w.RecordSITime->hide();
+    const QRect box = w.recording().RecordSITime->geometry();
+    const QRect caption = w.recording().RecordSI->geometry();
+    w.recording().RecordSITime->hide();
     const std::vector<bool> ink = inkColumns(w.centralWidget(), caption);
-    w.RecordSITime->show();
+    w.recording().RecordSITime->show();
     const auto inked = [&](int from, int to) {
         for (int x = std::max(from, caption.left()); x <= std::min(to, caption.right()); ++x)
             if (ink[std::size_t(x - caption.left())])
@@ -305,12 +310,14 @@ TEST_F(WindowTexts, LogOptionRowShowsItsCaptionsWhole)
     EXPECT_TRUE(inked(box.right() + 1, caption.right())) << "\"'S\" right of the box";
     EXPECT_FALSE(inked(caption.right() - 1, caption.right())) << "the caption ends inside its control";
 
-    for (QToolButton* b : { w.RecordNew, w.OpenDataFiles, w.saveas, w.BtPrint }) {
+    for (QToolButton* b :
+        { w.recording().RecordNew, w.files().OpenDataFiles, w.files().saveas, w.files().BtPrint }) {
         EXPECT_FALSE(b->geometry().intersects(caption)) << b->objectName().toStdString();
-        EXPECT_FALSE(b->geometry().intersects(w.RepeatSet->geometry())) << b->objectName().toStdString();
+        EXPECT_FALSE(b->geometry().intersects(w.recording().RepeatSet->geometry()))
+            << b->objectName().toStdString();
         EXPECT_FALSE(b->geometry().intersects(box)) << b->objectName().toStdString();
     }
-    EXPECT_FALSE(w.RepeatSet->geometry().intersects(caption));
+    EXPECT_FALSE(w.recording().RepeatSet->geometry().intersects(caption));
 }
 
 } // namespace

@@ -31,14 +31,17 @@ protected:
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         // Value texts with a point, as the limits are converted.
-        w->checksystem->setChecked(true);
+        w->connection().checksystem->setChecked(true);
     }
     void TearDown() override
     {
         w.reset();
         WindowFixture::TearDown();
     }
-    QLineEdit* field(const char* name) { return std::string_view(name) == "T1HI" ? w->T1HI : w->T1LO; }
+    QLineEdit* field(const char* name)
+    {
+        return std::string_view(name) == "T1HI" ? w->limits().T1HI : w->limits().T1LO;
+    }
     void reading(const char* body) { w->framer().H40VRData(modeFrameBytes(body)); }
 
     std::unique_ptr<TFCOMM> w;
@@ -112,21 +115,21 @@ const VerdictCase kVerdicts[] = {
 TEST_F(WindowVerdict, LampAndValueShowTheVerdictInItsColour)
 {
     const QColor green(0, 128, 0), red(255, 0, 0);
-    const QColor startLamp = w->Shape1->brushColor();
+    const QColor startLamp = w->limits().Shape1->brushColor();
     EXPECT_NE(startLamp, green);
     EXPECT_NE(startLamp, red);
     for (const VerdictCase& c : kVerdicts) {
         SCOPED_TRACE(c.name);
-        w->T1HI->setText(QLatin1String(c.hi));
-        w->T1LO->setText(QLatin1String(c.lo));
+        w->limits().T1HI->setText(QLatin1String(c.hi));
+        w->limits().T1LO->setText(QLatin1String(c.lo));
         reading(c.frame);
         const QColor expected = c.pass ? green : red;
-        EXPECT_EQ(w->judge->text(), c.pass ? "Pass" : "Fail");
-        EXPECT_EQ(w->T1VALUE->text(), QLatin1String(c.shown));
-        EXPECT_EQ(w->Shape1->brushColor(), expected);
-        EXPECT_EQ(w->T1VALUE->palette().color(QPalette::Base), expected);
+        EXPECT_EQ(w->limits().judge->text(), c.pass ? "Pass" : "Fail");
+        EXPECT_EQ(w->limits().T1VALUE->text(), QLatin1String(c.shown));
+        EXPECT_EQ(w->limits().Shape1->brushColor(), expected);
+        EXPECT_EQ(w->limits().T1VALUE->palette().color(QPalette::Base), expected);
         // What is on screen: the middle of the lamp, beside the verdict's letters, in the verdict's colour.
-        const QImage lamp = w->Shape1->grab().toImage();
+        const QImage lamp = w->limits().Shape1->grab().toImage();
         EXPECT_EQ(QColor(lamp.pixel(lamp.width() / 2, lamp.height() / 5)), expected);
     }
 }
@@ -135,7 +138,7 @@ TEST_F(WindowVerdict, OverLimitCaptionComesAndGoesWithTheReading)
 {
     // The box shows full scale; a click on its check box makes it the high alarm
     // limit, which only the overload reading (one count more) passes.
-    ASSERT_EQ(w->Chtshow->Setmax->text(), QStringLiteral("4000"));
+    ASSERT_EQ(w->chart().Chtshow->Setmax->text(), QStringLiteral("4000"));
     struct Step {
         const char* name;
         bool alarmOn;
@@ -153,10 +156,10 @@ TEST_F(WindowVerdict, OverLimitCaptionComesAndGoesWithTheReading)
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
-        if (w->Chtshow->SetMaxB->isChecked() != s.alarmOn)
-            w->Chtshow->SetMaxB->click();
+        if (w->chart().Chtshow->SetMaxB->isChecked() != s.alarmOn)
+            w->chart().Chtshow->SetMaxB->click();
         reading(s.frame);
-        EXPECT_EQ(!w->oltext->isHidden(), s.shown);
+        EXPECT_EQ(!w->display().oltext->isHidden(), s.shown);
     }
 }
 

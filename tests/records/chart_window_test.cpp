@@ -33,15 +33,16 @@ protected:
 
 TEST_F(ChartWindowTest, ChartSitsInItsPlace)
 {
-    EXPECT_EQ(window->Chtshow->geometry(), QRect(288, 173, 382, 292));
+    EXPECT_EQ(window->chart().Chtshow->geometry(), QRect(288, 173, 382, 292));
     EXPECT_EQ(window->chartPager().pointCount(), 1);
     EXPECT_EQ(window->chartPager().activeSeries(), 0);
 }
 
 TEST_F(ChartWindowTest, RecordLimitMenuChecksOneEntry)
 {
-    const QList<QAction*> items { window->N10001, window->N50001, window->N100001, window->N500001,
-        window->N1000001, window->limitess };
+    const QList<QAction*> items { window->recording().N10001, window->recording().N50001,
+        window->recording().N100001, window->recording().N500001, window->recording().N1000001,
+        window->recording().limitess };
     EXPECT_EQ(window->readingLog().RecordLimit(), 10000);
     for (qsizetype i = 0; i < items.size(); ++i) {
         items[i]->trigger();
@@ -54,33 +55,33 @@ TEST_F(ChartWindowTest, RecordLimitMenuChecksOneEntry)
 
 TEST_F(ChartWindowTest, FillMenuAndBoxAgree)
 {
-    window->Fill1->trigger();
-    EXPECT_FALSE(window->Fill1->isChecked());
-    EXPECT_FALSE(window->Chtshow->BtFill->isChecked());
+    window->chart().Fill1->trigger();
+    EXPECT_FALSE(window->chart().Fill1->isChecked());
+    EXPECT_FALSE(window->chart().Chtshow->BtFill->isChecked());
     EXPECT_EQ(window->chartPager().activeSeries(), 1);
-    window->Chtshow->BtFill->click();
-    EXPECT_TRUE(window->Fill1->isChecked());
+    window->chart().Chtshow->BtFill->click();
+    EXPECT_TRUE(window->chart().Fill1->isChecked());
     EXPECT_EQ(window->chartPager().activeSeries(), 0);
 }
 
 TEST_F(ChartWindowTest, LogOptionsReachTheLog)
 {
-    window->RecordSITime->clear();
-    QTest::keyClicks(window->RecordSITime, QStringLiteral("a-2.5"));
-    EXPECT_EQ(window->RecordSITime->text(), QStringLiteral("25"));
+    window->recording().RecordSITime->clear();
+    QTest::keyClicks(window->recording().RecordSITime, QStringLiteral("a-2.5"));
+    EXPECT_EQ(window->recording().RecordSITime->text(), QStringLiteral("25"));
     EXPECT_EQ(window->readingLog().SampleCountdown(), 25);
 
     window->TrecordTimer();
     EXPECT_EQ(window->readingLog().SampleCountdown(), 24);
-    window->RecordSI->click();
+    window->recording().RecordSI->click();
     window->TrecordTimer();
     EXPECT_EQ(window->readingLog().SampleCountdown(), 24) << "sampling off: the timer does not count";
 }
 
 TEST_F(ChartWindowTest, TableErrorsShowOneNoticeWithTheCountAndTheChartGoesOn)
 {
-    window->RecordSI->setChecked(false);
-    window->T20VDB->close();
+    window->recording().RecordSI->setChecked(false);
+    window->recording().T20VDB->close();
     for (int i = 0; i < 5; ++i)
         window->INDataToTable();
     EXPECT_TRUE(asked->empty()) << "a reading-path error must not wait in a modal box";
@@ -95,7 +96,7 @@ TEST_F(ChartWindowTest, TableErrorsShowOneNoticeWithTheCountAndTheChartGoesOn)
 
 TEST_F(ChartWindowTest, RecordNewShowsItsMessage)
 {
-    window->New1->trigger();
+    window->recording().New1->trigger();
     EXPECT_TRUE(asked->empty()) << "nothing waits for a click";
     EXPECT_TRUE(window->recordNotice().isShowing());
     EXPECT_EQ(window->recordNotice().text(), QStringLiteral(" Record deleted "));
@@ -104,13 +105,13 @@ TEST_F(ChartWindowTest, RecordNewShowsItsMessage)
 
 TEST_F(ChartWindowTest, GraphicMenuPagesAndAlarmBoxesSetLimits)
 {
-    window->First1->trigger();
-    EXPECT_FALSE(window->Chtshow->BtFirst->isEnabled());
-    window->Last1->trigger();
+    window->chart().First1->trigger();
+    EXPECT_FALSE(window->chart().Chtshow->BtFirst->isEnabled());
+    window->chart().Last1->trigger();
     EXPECT_TRUE(window->chartPager().ChartFollowsLast());
 
-    window->Chtshow->Setmax->setText(QStringLiteral("3000"));
-    window->Chtshow->SetMin->setText(QStringLiteral("-"));
+    window->chart().Chtshow->Setmax->setText(QStringLiteral("3000"));
+    window->chart().Chtshow->SetMin->setText(QStringLiteral("-"));
     EXPECT_EQ(window->evaluation().HighAlarmLimit, 3000.0f);
     EXPECT_EQ(window->evaluation().LowAlarmLimit, 0.0f);
 }
